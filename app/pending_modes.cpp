@@ -1,0 +1,22 @@
+// Stand-ins for the modes and service threads that this build does not have yet; each mode says so
+// on the standard error and fails.
+#include <iostream>
+
+#include "app/modes.hpp"
+
+namespace bv {
+namespace {
+int not_built(const char* mode) {
+    std::cerr << "zarn: the " << mode << " is not available in this build.\n";
+    return -1;
+}
+}  // namespace
+
+int nogui::run(int, char**) { return not_built("command-line run"); }
+int gui::run(int, char**) { return not_built("windowed run"); }
+void core::filesystem::start_monitoring_thread() {}
+void core::filesystem::stop_monitoring_thread() {}
+void instant::thread::start() {}
+void instant::thread::stop() {}
+
+}  // namespace bv

@@ -1,0 +1,20 @@
+// Every process-wide object of the program, defined here in one translation unit so that they are
+// built in this order before main() and destroyed in the reverse order at exit.
+#include <boost/program_options/options_description.hpp>
+
+#include "app/options.hpp"
+#include "core/log_channel.hpp"
+#include "core/text.hpp"
+
+namespace bv::core {
+log_channel out(stdout_sink{}, true);
+log_channel err(stderr_sink{}, true);
+log_channel verbose(stdout_sink{}, false);
+log_channel debug(stdout_sink{}, false);
+const base64_tables base64;
+}  // namespace bv::core
+
+namespace bv::core::application {
+options program_options;
+boost::program_options::options_description allowed_options("Allowed options", 80);
+}  // namespace bv::core::application

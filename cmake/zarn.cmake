@@ -1,0 +1,31 @@
+# zarn_library(NAME DIR LIBS...): one static library per source folder, from every .cpp in it.
+function(zarn_library name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# zarn_gtest(NAME SOURCES... LIBS ... [LABELS ...]): one GoogleTest executable under CTest.
+# Every test runs with a temporary HOME and XDG folders, TZ=UTC and LC_ALL=C.UTF-8 (see tests/run_isolated.sh).
+function(zarn_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zarn_process_objects GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run_isolated.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}"
+    ENVIRONMENT "ZARN_BINARY=$<TARGET_FILE:zarn>;ZARN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# zarn_qtest(NAME SOURCES... LIBS ...): one Qt Test executable under CTest, offscreen.
+function(zarn_qtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zarn_process_objects Qt6::Test)
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run_isolated.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

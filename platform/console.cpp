@@ -1,0 +1,19 @@
+#include "platform/console.hpp"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace bv::platform::console {
+
+void write(stream s, const char* data, std::size_t size) noexcept {
+    const int fd = s == stream::output ? STDOUT_FILENO : STDERR_FILENO;
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace bv::platform::console

@@ -1,0 +1,44 @@
+#include "platform/process.hpp"
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace bv::platform::process {
+
+namespace {
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+result spawn(const std::vector<std::string>& argv, bool wait) {
+    if (argv.empty()) return {};
+    // A program that is not waited for is started by a short-lived shell that puts it in the
+    // background and exits: we reap the shell, and the system adopts and reaps the program.
+    std::vector<std::string> args;
+    if (!wait) args = {"/bin/sh", "-c", "\"$@\" &", "sh"};
+    args.insert(args.end(), argv.begin(), argv.end());
+
+    std::vector<char*> pointers;
+    for (auto& arg : args) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0) return {};
+    return {true, wait_for(pid)};
+}
+
+result run_shell(const std::string& command_line, bool wait) {
+    return spawn({"/bin/sh", "-c", command_line}, wait);
+}
+
+}  // namespace bv::platform::process
