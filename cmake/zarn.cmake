@@ -1,10 +1,33 @@
-# zarn_library(NAME DIR LIBS...): one static library per source folder, from every .cpp in it.
+# zarn_library(NAME LIBS...): one static library per source folder, from every .cpp in it (an
+# interface library while the folder has none).
 function(zarn_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
-  target_link_libraries(${name} PUBLIC ${ARGN})
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# zarn_test_folder(NAME LIBS...): the GoogleTest programs of one tests/ folder: every *_test.cpp in it
+# goes into NAME_tests, every *_concurrency_test.cpp into NAME_concurrency_tests, which also runs
+# under ThreadSanitizer.
+function(zarn_test_folder name)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB_RECURSE concurrent CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_concurrency_test.cpp)
+  set(plain ${all})
+  if(concurrent)
+    list(REMOVE_ITEM plain ${concurrent})
+    zarn_gtest(${name}_concurrency_tests SOURCES ${concurrent} LIBS ${ARGN} LABELS concurrency)
+  endif()
+  if(plain)
+    zarn_gtest(${name}_tests SOURCES ${plain} LIBS ${ARGN})
+  endif()
 endfunction()
 
 # zarn_gtest(NAME SOURCES... LIBS ... [LABELS ...]): one GoogleTest executable under CTest.
