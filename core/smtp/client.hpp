@@ -57,7 +57,8 @@ class client {
 
     std::string format_header() const;
     void send_line(const std::string& text, bool traced = true);
-    // Reads one whole reply; answers its code, 0 when it has none or none arrived.
+    // Reads one whole reply into last_reply_; answers its code, 0 when it has none or none arrived. A
+    // code outside the accepted ones (only 250 after the message's final dot) sets the failed flag.
     int read_reply(bool final_dot = false);
     bool greet(const std::string& local_name);
     bool start_tls(const std::string& host);
@@ -69,6 +70,7 @@ class client {
     std::unique_ptr<channel> channel_;
     std::string host_;
     std::string pending_;  // bytes received after the last reply read
+    std::string last_reply_;
     std::vector<std::string> capabilities_;
     std::vector<recipient> to_;
     std::vector<recipient> cc_;
