@@ -68,11 +68,11 @@ TEST_F(smtp_client, dialogue_without_log_in_goes_line_by_line) {
         client mail;
         fill(mail);
         ASSERT_TRUE(mail.add_recipient("ann@example.org", "Ann"));
-        const auto listening = out.connect([&](const std::string& text) { traces += text; });
+        const boost::signals2::scoped_connection listening =
+            out.connect([&](const std::string& text) { traces += text; });
         ASSERT_TRUE(mail.connect("127.0.0.1", server.port()));
         sent = mail.send();
         mail.disconnect();
-        listening.disconnect();
     }
     server.finish();
     EXPECT_TRUE(sent);
