@@ -16,7 +16,7 @@
 namespace bv::platform {
 
 class fake_files : public files {
-public:
+  public:
     struct failure {
         std::size_t after = std::numeric_limits<std::size_t>::max();  // bytes that still succeed
         int error = 0;
@@ -51,8 +51,10 @@ public:
     int create_folder(const std::string& path) override { return real_.create_folder(path); }
     std::string message(int code) override { return real_.message(code); }
 
-    int open_folder(const std::string& path, std::unique_ptr<folder_listing>& out, bool follow_link = false) override {
-        if (const auto it = open_folder_errors.find(path); it != open_folder_errors.end()) return it->second;
+    int open_folder(const std::string& path, std::unique_ptr<folder_listing>& out,
+                    bool follow_link = false) override {
+        if (const auto it = open_folder_errors.find(path); it != open_folder_errors.end())
+            return it->second;
         const int error = real_.open_folder(path, out, follow_link);
         if (error == 0) {
             if (const auto it = listing_errors.find(path); it != listing_errors.end()) {
@@ -64,56 +66,63 @@ public:
 
     int open_input(const std::string& path, std::unique_ptr<input_file>& out) override {
         const int error = real_.open_input(path, out);
-        if (error == 0) out = std::make_unique<counted_input>(std::move(out), *this);
+        if (error == 0)
+            out = std::make_unique<counted_input>(std::move(out), *this);
         return error;
     }
 
     int create_output(const std::string& folder, std::unique_ptr<output_file>& out) override {
         const int error = real_.create_output(folder, out);
-        if (error == 0) out = std::make_unique<failing_output>(std::move(out), *this);
+        if (error == 0)
+            out = std::make_unique<failing_output>(std::move(out), *this);
         return error;
     }
 
-private:
+  private:
     class failing_listing : public folder_listing {
-    public:
+      public:
         failing_listing(std::unique_ptr<folder_listing> real, listing_failure failure)
             : real_(std::move(real)), failure_(failure) {}
         int next(std::string& name, entry_kind& kind) override {
-            if (failure_.entries == 0) return failure_.error;
+            if (failure_.entries == 0)
+                return failure_.error;
             --failure_.entries;
             return real_->next(name, kind);
         }
 
-    private:
+      private:
         std::unique_ptr<folder_listing> real_;
         listing_failure failure_;
     };
 
     class counted_input : public input_file {
-    public:
-        counted_input(std::unique_ptr<input_file> real, fake_files& owner) : real_(std::move(real)), owner_(owner) {}
+      public:
+        counted_input(std::unique_ptr<input_file> real, fake_files& owner)
+            : real_(std::move(real)), owner_(owner) {}
         int read(char* buffer, std::size_t size, std::size_t& got) override {
             ++owner_.reads;
             got = 0;
-            if (done_ >= owner_.read_failure.after) return owner_.read_failure.error;
+            if (done_ >= owner_.read_failure.after)
+                return owner_.read_failure.error;
             const int error = real_->read(buffer, std::min(size, owner_.read_failure.after - done_), got);
             done_ += got;
             return error;
         }
         int status(file_status& out) override { return real_->status(out); }
 
-    private:
+      private:
         std::unique_ptr<input_file> real_;
         fake_files& owner_;
         std::size_t done_ = 0;
     };
 
     class failing_output : public output_file {
-    public:
-        failing_output(std::unique_ptr<output_file> real, fake_files& owner) : real_(std::move(real)), owner_(owner) {}
+      public:
+        failing_output(std::unique_ptr<output_file> real, fake_files& owner)
+            : real_(std::move(real)), owner_(owner) {}
         int write(const char* data, std::size_t size) override {
-            if (owner_.before_write) owner_.before_write(done_);
+            if (owner_.before_write)
+                owner_.before_write(done_);
             const std::size_t room = owner_.write_failure.after - done_;
             if (size > room) {
                 real_->write(data, room);
@@ -128,7 +137,7 @@ private:
             return owner_.publish_error != 0 ? owner_.publish_error : real_->publish(path);
         }
 
-    private:
+      private:
         std::unique_ptr<output_file> real_;
         fake_files& owner_;
         std::size_t done_ = 0;

@@ -11,7 +11,7 @@
 namespace bv::platform::libvss {
 
 class fake_library : public library {
-public:
+  public:
     bool loads = true;
     bool initializes = true;
     int error = 0;
@@ -27,7 +27,8 @@ public:
     void add_volume(const std::string& volume_root) override { calls.push_back("add_volume " + volume_root); }
     bool initialize() override {
         calls.push_back("initialize");
-        if (throws_on_initialize) throw std::runtime_error("provider gone");
+        if (throws_on_initialize)
+            throw std::runtime_error("provider gone");
         return initializes;
     }
     int get_last_error() override { return error; }

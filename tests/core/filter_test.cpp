@@ -36,7 +36,8 @@ TEST(filter_test, wildcard_to_regex_translates_mask_lists) {
         {"a\\*", "(a\\\\.*)"},
         {"[x]{2}|^$", "(\\[x\\]\\{2\\}\\|\\^\\$)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(filter::wildcard_to_regex(c.masks), c.expression) << c.masks;
+    for (const auto& c : cases)
+        EXPECT_EQ(filter::wildcard_to_regex(c.masks), c.expression) << c.masks;
 }
 
 TEST(filter_test, wildcard_to_regex_writes_its_trace) {
@@ -51,7 +52,9 @@ TEST(filter_test, predicate_matches_whole_names_case_sensitively) {
         std::vector<std::string> accepted;
         std::vector<std::string> rejected;
     } cases[] = {
-        {"*.mp3:*.obj", {"song.mp3", "a.obj", ".mp3"}, {"song.mp3.bak", "song.MP3", "songxmp3", "xsong.mp3x"}},
+        {"*.mp3:*.obj",
+         {"song.mp3", "a.obj", ".mp3"},
+         {"song.mp3.bak", "song.MP3", "songxmp3", "xsong.mp3x"}},
         {"My Music", {"MyMusic"}, {"My Music"}},
         {"?", {"a", ".", "?"}, {"", "ab"}},
         {"a(1)", {"a(1)"}, {"a1", "a((1))"}},
@@ -61,8 +64,10 @@ TEST(filter_test, predicate_matches_whole_names_case_sensitively) {
     };
     for (const auto& c : cases) {
         const filter::predicate test(c.masks);
-        for (const auto& name : c.accepted) EXPECT_TRUE(test(name)) << c.masks << " / " << name;
-        for (const auto& name : c.rejected) EXPECT_FALSE(test(name)) << c.masks << " / " << name;
+        for (const auto& name : c.accepted)
+            EXPECT_TRUE(test(name)) << c.masks << " / " << name;
+        for (const auto& name : c.rejected)
+            EXPECT_FALSE(test(name)) << c.masks << " / " << name;
     }
 }
 

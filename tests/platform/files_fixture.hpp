@@ -17,7 +17,7 @@
 namespace bv::testing {
 
 class temp_folder : public ::testing::Test {
-protected:
+  protected:
     temp_folder() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/zarn-files-XXXXXX";
@@ -26,7 +26,8 @@ protected:
     ~temp_folder() override {
         std::error_code ignored;
         for (const auto& e : std::filesystem::recursive_directory_iterator(root, ignored)) {
-            if (!e.is_symlink()) ::chmod(e.path().c_str(), 0755);
+            if (!e.is_symlink())
+                ::chmod(e.path().c_str(), 0755);
         }
         std::filesystem::remove_all(root, ignored);
     }
@@ -45,7 +46,8 @@ protected:
     }
     void folder(const std::string& relative) const { std::filesystem::create_directories(path(relative)); }
     bool present(const std::string& relative) const {
-        return std::filesystem::symlink_status(path(relative)).type() != std::filesystem::file_type::not_found;
+        return std::filesystem::symlink_status(path(relative)).type() !=
+               std::filesystem::file_type::not_found;
     }
     void set_read_only(const std::string& relative) const { ::chmod(path(relative).c_str(), 0444); }
     bool read_only(const std::string& relative) const {

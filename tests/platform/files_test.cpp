@@ -15,7 +15,7 @@ namespace bv::platform {
 namespace {
 
 class files_test : public bv::testing::temp_folder {
-protected:
+  protected:
     files& fs = system_files();
 
     std::map<std::string, entry_kind> listed(const std::string& folder, bool follow = false) {
@@ -24,7 +24,8 @@ protected:
         std::map<std::string, entry_kind> result;
         std::string name;
         entry_kind kind;
-        while (listing && listing->next(name, kind) == 0 && !name.empty()) result[name] = kind;
+        while (listing && listing->next(name, kind) == 0 && !name.empty())
+            result[name] = kind;
         return result;
     }
 };
