@@ -109,7 +109,9 @@ void module::begin_run() {
             break;
         case 1:
         case 2:
-            if (!project.rotation || project.rotation_index >= rotating_count(project))
+            // A stored index below 0 (a damaged file) would select no folder at all.
+            if (!project.rotation || project.rotation_index < 0 ||
+                project.rotation_index >= rotating_count(project))
                 project.rotation_index = 0;
             left_index = project.folder_mode == 1 ? 0 : project.rotation_index;
             right_index = project.folder_mode == 1 ? project.rotation_index : 0;
