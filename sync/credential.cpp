@@ -35,4 +35,11 @@ std::string unprotect_credential(const std::string& stored) {
     return plain.value_or(std::string());
 }
 
+std::string stored_credential(const std::string& stored) {
+    if (stored.empty() || stored.starts_with(marker))
+        return stored;
+    std::string protected_form = protect_credential(bv::core::base64_decode(stored));
+    return protected_form.empty() ? stored : protected_form;
+}
+
 }  // namespace bv::sync

@@ -3,12 +3,15 @@
 // may be used on one thread at a time.
 #pragma once
 
+#include <boost/serialization/split_member.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/tracking.hpp>
 #include <boost/serialization/vector.hpp>
 
 #include <string>
 #include <vector>
+
+#include "sync/credential.hpp"
 
 namespace bv::sync::preferences {
 
@@ -52,15 +55,32 @@ struct object {
 
     bool operator==(const object&) const = default;
 
+    // A save writes the credentials in the protected form, whatever form they were loaded in.
     template <class Archive>
-    void serialize(Archive& ar, unsigned int /*version*/) {
-        ar& configured& log_mode& log_folder& log_errors& pre_sync& pre_sync_commands& post_sync;
-        ar& post_sync_commands& post_sync_wait& safe_sync& backup_folder& backup_replaced;
-        ar& backup_deleted& backup_runs_kept& mail_report& smtp_server& smtp_port;
-        ar& sender_name& sender_address& recipient_name& recipient_address& attach_log& smtp_auth;
-        ar& smtp_auth_type& smtp_user& smtp_password& tray_icon& close_to_tray& start_minimized;
-        ar& autostart& autostart_all_users;
+    void save(Archive& ar, unsigned int /*version*/) const {
+        object stored = *this;
+        stored.smtp_user = stored_credential(smtp_user);
+        stored.smtp_password = stored_credential(smtp_password);
+        stored.fields(ar);
     }
+    template <class Archive>
+    void load(Archive& ar, unsigned int /*version*/) {
+        fields(ar);
+    }
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+
+  private:
+    // clang-format off
+    template <class Archive>
+    void fields(Archive& ar) {
+        ar & configured & log_mode & log_folder & log_errors & pre_sync & pre_sync_commands & post_sync;
+        ar & post_sync_commands & post_sync_wait & safe_sync & backup_folder & backup_replaced;
+        ar & backup_deleted & backup_runs_kept & mail_report & smtp_server & smtp_port;
+        ar & sender_name & sender_address & recipient_name & recipient_address & attach_log & smtp_auth;
+        ar & smtp_auth_type & smtp_user & smtp_password & tray_icon & close_to_tray & start_minimized;
+        ar & autostart & autostart_all_users;
+    }
+    // clang-format on
 };
 
 }  // namespace version_1_1

@@ -3,6 +3,7 @@
 // copy; a copy may be used on one thread at a time.
 #pragma once
 
+#include <boost/serialization/split_member.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/tracking.hpp>
 #include <boost/serialization/vector.hpp>
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "sync/credential.hpp"
 
 namespace bv::instant {
 class proxy;
@@ -95,21 +98,38 @@ struct object {
 
     bool operator==(const object&) const = default;
 
+    // A save writes the credentials in the protected form, whatever form they were loaded in.
     template <class Archive>
-    void serialize(Archive& ar, unsigned int /*version*/) {
-        ar& name& comment& modified& last_sync& left_folders& right_folders& folder_mode& sync_type;
-        ar& template_name& recursive& time_tolerance& rotation& rotation_index& attach_time_stamp;
-        ar& use_shadow_copy& reserved& include_files& exclude_files& include_folders& exclude_folders;
-        ar& include_size& include_size_low& include_size_high& include_size_low_unit;
-        ar& include_size_high_unit& include_size_operator;
-        ar& exclude_size& exclude_size_low& exclude_size_high& exclude_size_low_unit;
-        ar& exclude_size_high_unit& exclude_size_operator;
-        ar& include_after& include_after_time& include_before& include_before_time;
-        ar& exclude_after& exclude_after_time& exclude_before& exclude_before_time;
-        ar& shortcut& shortcut_folder& schedule& frequency& start_hour& start_minute& start_second;
-        ar& daily_interval& weekly_interval& month_day& weekdays& once_year& once_month& once_day;
-        ar& run_as& run_as_user& run_as_password& realtime& realtime_startup& realtime_rename;
+    void save(Archive& ar, unsigned int /*version*/) const {
+        object stored = *this;
+        stored.run_as_user = stored_credential(run_as_user);
+        stored.run_as_password = stored_credential(run_as_password);
+        stored.fields(ar);
     }
+    template <class Archive>
+    void load(Archive& ar, unsigned int /*version*/) {
+        fields(ar);
+    }
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+
+  private:
+    // clang-format off
+    template <class Archive>
+    void fields(Archive& ar) {
+        ar & name & comment & modified & last_sync & left_folders & right_folders & folder_mode & sync_type;
+        ar & template_name & recursive & time_tolerance & rotation & rotation_index & attach_time_stamp;
+        ar & use_shadow_copy & reserved & include_files & exclude_files & include_folders & exclude_folders;
+        ar & include_size & include_size_low & include_size_high & include_size_low_unit;
+        ar & include_size_high_unit & include_size_operator;
+        ar & exclude_size & exclude_size_low & exclude_size_high & exclude_size_low_unit;
+        ar & exclude_size_high_unit & exclude_size_operator;
+        ar & include_after & include_after_time & include_before & include_before_time;
+        ar & exclude_after & exclude_after_time & exclude_before & exclude_before_time;
+        ar & shortcut & shortcut_folder & schedule & frequency & start_hour & start_minute & start_second;
+        ar & daily_interval & weekly_interval & month_day & weekdays & once_year & once_month & once_day;
+        ar & run_as & run_as_user & run_as_password & realtime & realtime_startup & realtime_rename;
+    }
+    // clang-format on
 };
 
 }  // namespace version_1_1

@@ -38,12 +38,14 @@ struct object {
 
     bool operator==(const object&) const = default;
 
+    // clang-format off
     template <class Archive>
     void serialize(Archive& ar, unsigned int /*version*/) {
-        ar& name& extra_text& newerActionType& newerLeftDate& newerRightDate& newerLeftSize;
-        ar& newerRightSize& singleLeft& singleRight& orphanLeft& orphanRight& conflict;
-        ar& purgeLeftFolders& purgeRightFolders;
+        ar & name & extra_text & newerActionType & newerLeftDate & newerRightDate & newerLeftSize;
+        ar & newerRightSize & singleLeft & singleRight & orphanLeft & orphanRight & conflict;
+        ar & purgeLeftFolders & purgeRightFolders;
     }
+    // clang-format on
 };
 
 }  // namespace version_1_1
