@@ -57,7 +57,7 @@ TEST_F(credential_test, the_key_is_made_once_for_the_user_only) {
 TEST_F(credential_test, data_of_another_key_or_damaged_data_reads_as_empty) {
     const std::string stored = protect_credential("ann");
     std::string damaged = stored;
-    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == 'A' ? 'B' : 'A';
+    damaged[20] = damaged[20] == 'A' ? 'B' : 'A';
     EXPECT_EQ(unprotect_credential(damaged), "");
     EXPECT_EQ(unprotect_credential("!zk1:"), "");
     EXPECT_EQ(unprotect_credential("!zk1:not base64 at all"), "");
@@ -74,6 +74,7 @@ TEST_F(credential_test, a_key_file_that_cannot_be_used_is_never_replaced) {
     write_file(key_file(), "short");
     EXPECT_EQ(protect_credential("ann"), "");  // nothing stored rather than the plain text
     EXPECT_EQ(read_file(key_file()), "short");
+    EXPECT_EQ(errors_, "error protecting credential: cannot use the key file " + key_file().string() + "\n");
     EXPECT_EQ(stored_credential(bv::core::base64_encode("ann")), bv::core::base64_encode("ann"));
 }
 

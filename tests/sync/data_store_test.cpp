@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/archive/text_iarchive.hpp>
 #include <boost/serialization/set.hpp>
 
 #include <set>
@@ -92,6 +93,24 @@ TEST_F(data_store_test, saves_and_loads_a_record_by_name) {
     EXPECT_EQ(all[0].comment, "second");
     EXPECT_EQ(files_in(projects()), std::vector<std::string>{"My photos + more.zarn.proj"});
     EXPECT_EQ(errors_, "");
+}
+
+TEST_F(data_store_test, stored_files_are_the_archive_bytes_and_agree_with_the_stock_archive) {
+    bv::sync::template_::object t;
+    t.name = "T";
+    template_store("default").save("T", t);
+    EXPECT_EQ(read_file(template_store("default").path("T")),
+              "22 serialization::archive 4 0 0 1 T 0  0 0 0 0 0 0 0 0 0 0 0 0\n");
+
+    project::object saved = named("Stock");
+    saved.right_folders = {"/r one", "/r two"};
+    saved.last_sync = 1766300000;
+    project_store("default").save("Stock", saved);
+    std::ifstream in(project_store("default").path("Stock"), std::ios::binary);
+    boost::archive::text_iarchive stock(in);
+    project::object back;
+    stock >> back;
+    EXPECT_EQ(back, saved);
 }
 
 TEST_F(data_store_test, a_missing_file_loads_nothing_and_reports_nothing) {

@@ -262,6 +262,9 @@ TEST(paths_test, join_relative_and_leaf) {
     EXPECT_EQ(relative_path_of("/base/a/b.txt", "/base/"), "a/b.txt");
     EXPECT_EQ(relative_path_of("/etc", "/"), "etc");
     EXPECT_EQ(relative_path_of("/base", "/base"), "");
+    EXPECT_EQ(parent_of("/data/x.txt"), "/data");
+    EXPECT_EQ(parent_of("/x.txt"), "/");
+    EXPECT_EQ(parent_of("x.txt"), ".");
     EXPECT_EQ(leaf_of("/data/x.txt"), "x.txt");
     EXPECT_EQ(leaf_of("C:\\data\\x.txt"), "C:\\data\\x.txt");
     EXPECT_EQ(leaf_of("x.txt"), "x.txt");
