@@ -3,6 +3,7 @@
 #include <boost/program_options/options_description.hpp>
 
 #include "app/options.hpp"
+#include "core/filesystem/monitor.hpp"
 #include "core/log_channel.hpp"
 #include "core/text.hpp"
 
@@ -13,6 +14,10 @@ log_channel verbose(stdout_sink{}, false);
 log_channel debug(stdout_sink{}, false);
 const base64_tables base64;
 }  // namespace bv::core
+
+namespace bv::core::filesystem {
+registry monitor_registry;
+}  // namespace bv::core::filesystem
 
 namespace bv::core::application {
 options program_options;
