@@ -1,13 +1,15 @@
 #include "core/log_channel.hpp"
 
+#include "tests/support/captured_fd.hpp"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <climits>
 #include <cstdint>
-#include <fcntl.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace bv::core {
@@ -15,50 +17,22 @@ namespace {
 
 // Collects every piece a channel hands to its slots.
 struct recorder {
-    explicit recorder(log_channel& channel) : connection(channel.connect([this](const std::string& piece) {
-        pieces.push_back(piece);
-    })) {}
+    explicit recorder(log_channel& channel)
+        : connection(channel.connect([this](const std::string& piece) { pieces.push_back(piece); })) {}
     ~recorder() { connection.disconnect(); }
     std::vector<std::string> pieces;
     boost::signals2::scoped_connection connection;
 };
 
-// Captures what is written to one standard descriptor while alive.
-class captured_fd {
-public:
-    explicit captured_fd(int fd) : fd_(fd), saved_(::dup(fd)) {
-        char name[] = "/tmp/zarn-capture-XXXXXX";
-        file_ = ::mkstemp(name);
-        ::unlink(name);
-        ::dup2(file_, fd_);
-    }
-    ~captured_fd() { restore(); }
-    std::string text() {
-        restore();
-        std::string result;
-        char buffer[256];
-        ::lseek(file_, 0, SEEK_SET);
-        for (ssize_t n; (n = ::read(file_, buffer, sizeof buffer)) > 0;) result.append(buffer, n);
-        return result;
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    int fd_, saved_, file_;
-};
+using testing::captured_fd;
 
 TEST(log_channel, formats_each_operand_as_one_piece) {
     log_channel channel(stdout_sink{}, false);
     recorder seen(channel);
     channel << "text" << std::string("string") << -5 << std::int64_t{5000000000} << long{-2147024891} << ""
             << 0u << LLONG_MIN;
-    EXPECT_EQ(seen.pieces, (std::vector<std::string>{"text", "string", "-5", "5000000000", "-2147024891", "", "0",
-                                                     "-9223372036854775808"}));
+    EXPECT_EQ(seen.pieces, (std::vector<std::string>{"text", "string", "-5", "5000000000", "-2147024891", "",
+                                                     "0", "-9223372036854775808"}));
 }
 
 TEST(log_channel, echoes_to_its_sink_only_while_echo_is_on_and_after_the_slots) {
@@ -97,10 +71,12 @@ TEST(log_channel, concurrent_writers_never_mix_pieces) {
     const std::string a(1000, 'a'), b(1000, 'b');
     constexpr int rounds = 2000;
     std::thread first([&] {
-        for (int i = 0; i < rounds; ++i) channel << a;
+        for (int i = 0; i < rounds; ++i)
+            channel << a;
     });
     std::thread second([&] {
-        for (int i = 0; i < rounds; ++i) channel << b;
+        for (int i = 0; i < rounds; ++i)
+            channel << b;
     });
     first.join();
     second.join();

@@ -1,8 +1,10 @@
 #include "platform/change_notify.hpp"
 
+#include "tests/support/limited_kernel.hpp"
+#include "tests/support/temp_folder.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,16 +26,13 @@ void write_file(const fs::path& path, const std::string& text = "x") {
 // A temporary tree: "watched" with a.txt and d1/d2/deep.txt, and "outside" beside it.
 class tree : public ::testing::Test {
   protected:
-    tree() {
-        std::string pattern = (fs::temp_directory_path() / "notify-XXXXXX").string();
-        base_ = ::mkdtemp(pattern.data());
+    tree() : base_(folder_.path()) {
         fs::create_directories(watched() / "d1" / "d2");
         fs::create_directories(outside() / "tree" / "sub");
         write_file(watched() / "a.txt");
         write_file(watched() / "d1" / "d2" / "deep.txt");
         write_file(outside() / "tree" / "sub" / "inner.txt");
     }
-    ~tree() override { fs::remove_all(base_); }
 
     fs::path watched() const { return base_ / "watched"; }
     fs::path outside() const { return base_ / "outside"; }
@@ -53,6 +52,7 @@ class tree : public ::testing::Test {
         return false;
     }
 
+    testing::temp_folder folder_;
     fs::path base_;
 };
 
@@ -153,23 +153,8 @@ TEST_F(tree, a_missing_folder_or_a_file_gives_a_watcher_that_never_reports) {
     }
 }
 
-// Refuses every watch after the first few, as the system does at its watch limit.
-class limited_kernel : public kernel {
-  public:
-    explicit limited_kernel(int allowed) : allowed_(allowed) {}
-    int add_watch(int handle, const std::string& path, std::uint32_t mask) override {
-        if (allowed_-- > 0)
-            return kernel::add_watch(handle, path, mask);
-        errno = ENOSPC;
-        return -1;
-    }
-
-  private:
-    int allowed_;
-};
-
 TEST_F(tree, the_watch_limit_is_reported_once_and_the_watched_part_goes_on) {
-    limited_kernel system(2);  // the root and d1
+    testing::limited_kernel system(2);  // the root and d1
     watcher w(watched().string(), true, system);
     ASSERT_TRUE(w.start());
     EXPECT_TRUE(w.take_limit_fault());
