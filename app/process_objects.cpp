@@ -7,6 +7,7 @@
 #include "core/log_channel.hpp"
 #include "core/text.hpp"
 #include "sync/vss.hpp"
+#include "zidaded/queue.hpp"
 
 namespace bv::core {
 log_channel out(stdout_sink{}, true);
@@ -19,6 +20,11 @@ const base64_tables base64;
 namespace bv::core::filesystem {
 registry monitor_registry;
 }  // namespace bv::core::filesystem
+
+namespace bv::instant {
+job_queue queue;
+std::atomic<bool> pause_flag{false};
+}  // namespace bv::instant
 
 namespace bv::core::application {
 options program_options;
