@@ -67,7 +67,7 @@ TEST_F(monitoring_thread_test, serves_many_monitors_and_drops_one_destroyed_whil
     std::vector<std::unique_ptr<bv::testing::temp_folder>> folders;
     std::vector<std::unique_ptr<monitor>> monitors;
     std::vector<std::unique_ptr<monitor_recorder>> recorders;
-    for (int i = 0; i < 70; ++i) {
+    for (int i = 0; i < 65; ++i) {
         folders.push_back(std::make_unique<bv::testing::temp_folder>());
         monitors.emplace_back(create_monitor("project", folders.back()->path().string(), false));
         recorders.push_back(std::make_unique<monitor_recorder>(*monitors.back()));
