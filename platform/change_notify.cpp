@@ -32,6 +32,16 @@ bool below(const std::string& path, const std::string& folder) {
                               path[folder.size()] == '/');
 }
 
+// An unnamed file (O_TMPFILE) being written in a watched folder is reported under a name of the
+// kernel's own, '#' and its inode number, until it is linked under its real name; no entry of that
+// name exists.
+bool unnamed_file(const std::string& full_path, const std::string& name) {
+    if (name.size() < 2 || name[0] != '#' || name.find_first_not_of("0123456789", 1) != std::string::npos)
+        return false;
+    struct stat status;
+    return ::lstat(full_path.c_str(), &status) != 0;
+}
+
 }  // namespace
 
 int kernel::init() {
@@ -227,7 +237,8 @@ std::vector<record> watcher::read() {
         } else if (event.mask & IN_DELETE) {
             records.push_back({action::removed, name});
         } else if (event.mask & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE)) {
-            records.push_back({action::modified, name});
+            if (!unnamed_file(full_path(name), event.name))
+                records.push_back({action::modified, name});
         }
     }
     for (const auto& [cookie, half] : pending)

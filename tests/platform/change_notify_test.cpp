@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -129,6 +132,23 @@ TEST_F(tree, a_file_still_being_written_is_reported_again_when_closed) {
         drain(w);
     }
     EXPECT_TRUE(has(drain(w), action::modified, "growing.txt"));
+}
+
+TEST_F(tree, an_unnamed_file_is_reported_only_under_the_name_it_is_linked_to) {
+    watcher w(watched().string(), true);
+    ASSERT_TRUE(w.start());
+    const int fd = ::open(watched().c_str(), O_TMPFILE | O_WRONLY, 0644);
+    if (fd < 0)
+        GTEST_SKIP() << "the file system has no unnamed files";
+    ASSERT_EQ(::write(fd, "data", 4), 4);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    ASSERT_EQ(
+        ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, (watched() / "linked.txt").c_str(), AT_SYMLINK_FOLLOW), 0);
+    ::close(fd);
+    const auto seen = drain(w);
+    EXPECT_TRUE(has(seen, action::added, "linked.txt"));
+    for (const auto& r : seen)
+        EXPECT_NE(r.name[0], '#') << r.name;
 }
 
 TEST_F(tree, without_recursion_only_the_top_folder_is_watched) {

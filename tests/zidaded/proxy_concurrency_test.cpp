@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 
 #include "sync/module.hpp"
 #include "sync/templates.hpp"
+#include "tests/support/captured_fd.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "zidaded/queue.hpp"
 
@@ -22,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using bv::testing::captured_fd;
 using bv::testing::read_file;
 using bv::testing::write_file;
 
@@ -114,6 +118,51 @@ TEST_F(proxy_test, deleting_a_proxy_drops_its_jobs_and_keeps_those_of_others_in_
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(waiting_jobs(), (std::vector<std::string>{"b1", "b2"}));
 }
+
+// Moves a file's write time forward, so the engine sees a newer version whatever the clock's grain.
+void touch_later(const fs::path& path, int seconds) {
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(seconds));
+}
+
+class replication_test : public proxy_test, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(replication_test, a_mirror_project_replicates_each_change_to_the_other_side) {
+    const bool realtime_rename = GetParam();
+    thread::start();
+    captured_fd console(STDOUT_FILENO);
+    auto replica = make_proxy(mirror_project("p", realtime_rename));
+
+    write_file(left() / "a.txt", "one");
+    EXPECT_TRUE(eventually([&] { return read_file(right() / "a.txt") == "one"; }));
+    write_file(left() / "a.txt", "second version");
+    touch_later(left() / "a.txt", 10);
+    EXPECT_TRUE(eventually([&] { return read_file(right() / "a.txt") == "second version"; }));
+
+    fs::create_directories(left() / "d1/d2");
+    write_file(left() / "d1/d2/deep.txt", "deep");
+    EXPECT_TRUE(eventually([&] { return read_file(right() / "d1/d2/deep.txt") == "deep"; }));
+
+    fs::rename(left() / "a.txt", left() / "c.txt");
+    EXPECT_TRUE(eventually([&] { return read_file(right() / "c.txt") == "second version"; }));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(right() / "a.txt"); }));
+
+    fs::remove(left() / "d1/d2/deep.txt");
+    EXPECT_TRUE(eventually([&] { return !fs::exists(right() / "d1/d2/deep.txt"); }));
+
+    replica.reset();
+    thread::stop();
+    const std::string printed = console.text();
+    EXPECT_NE(printed.find("zidaded: Processing event -> a.txt\n"), std::string::npos);
+    EXPECT_NE(printed.find("zidaded: Processing event -> a.txt -> c.txt\n"), std::string::npos);
+    EXPECT_EQ(printed.find("Renaming : 'a.txt' To 'c.txt' ...\n") != std::string::npos, realtime_rename);
+    EXPECT_EQ(printed.find("Processing event -> #"), std::string::npos) << "no job for a copy's unnamed file";
+    if (HasFailure())
+        std::cerr << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(rename, replication_test, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("applied_as_a_rename") : std::string("as_two_synchronisations");
+});
 
 }  // namespace
 }  // namespace bv::instant
