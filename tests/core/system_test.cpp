@@ -4,11 +4,11 @@
 
 #include <boost/filesystem.hpp>
 
-#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace bv::core {
 namespace {
