@@ -31,7 +31,7 @@ void local_directory::connect(const connection& target) {
             connected = target;
             return;
         }
-        if (!missing_folder_query(target.path))
+        if (!missing_folder_query || !missing_folder_query(target.path))
             throw bad_connection(path_does_not_exist);
         create_path(target.path);
         if (files_.status(target.path, status, true) != 0)
