@@ -1,4 +1,4 @@
-// Stand-ins for the modes and service threads that this build does not have yet; each mode says so
+// Stand-ins for the modes that this build does not have yet; each mode says so
 // on the standard error and fails.
 #include <iostream>
 
@@ -14,9 +14,5 @@ int not_built(const char* mode) {
 
 int nogui::run(int, char**) { return not_built("command-line run"); }
 int gui::run(int, char**) { return not_built("windowed run"); }
-void core::filesystem::start_monitoring_thread() {}
-void core::filesystem::stop_monitoring_thread() {}
-void instant::thread::start() {}
-void instant::thread::stop() {}
 
 }  // namespace bv

@@ -3,9 +3,11 @@
 #include <boost/program_options/options_description.hpp>
 
 #include "app/options.hpp"
+#include "core/filesystem/monitor.hpp"
 #include "core/log_channel.hpp"
 #include "core/text.hpp"
 #include "sync/vss.hpp"
+#include "zidaded/queue.hpp"
 
 namespace bv::core {
 log_channel out(stdout_sink{}, true);
@@ -14,6 +16,15 @@ log_channel verbose(stdout_sink{}, false);
 log_channel debug(stdout_sink{}, false);
 const base64_tables base64;
 }  // namespace bv::core
+
+namespace bv::core::filesystem {
+registry monitor_registry;
+}  // namespace bv::core::filesystem
+
+namespace bv::instant {
+job_queue queue;
+std::atomic<bool> pause_flag{false};
+}  // namespace bv::instant
 
 namespace bv::core::application {
 options program_options;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/captured_fd.hpp"
+
 namespace bv::core {
 namespace {
 
@@ -23,34 +25,7 @@ struct recorder {
     boost::signals2::scoped_connection connection;
 };
 
-// Captures what is written to one standard descriptor while alive.
-class captured_fd {
-public:
-    explicit captured_fd(int fd) : fd_(fd), saved_(::dup(fd)) {
-        char name[] = "/tmp/zarn-capture-XXXXXX";
-        file_ = ::mkstemp(name);
-        ::unlink(name);
-        ::dup2(file_, fd_);
-    }
-    ~captured_fd() { restore(); }
-    std::string text() {
-        restore();
-        std::string result;
-        char buffer[256];
-        ::lseek(file_, 0, SEEK_SET);
-        for (ssize_t n; (n = ::read(file_, buffer, sizeof buffer)) > 0;) result.append(buffer, n);
-        return result;
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    int fd_, saved_, file_;
-};
+using testing::captured_fd;
 
 TEST(log_channel, formats_each_operand_as_one_piece) {
     log_channel channel(stdout_sink{}, false);

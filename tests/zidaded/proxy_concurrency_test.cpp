@@ -1,0 +1,168 @@
+// Real-time proxies on real folders: their monitors' reports become queue jobs, deleting a proxy takes
+// its jobs with it, and with the worker running a Mirror project replicates each change.
+#include "zidaded/proxy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sync/module.hpp"
+#include "sync/templates.hpp"
+#include "tests/support/captured_fd.hpp"
+#include "tests/support/temp_folder.hpp"
+#include "zidaded/queue.hpp"
+
+namespace bv::instant {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using bv::testing::captured_fd;
+using bv::testing::read_file;
+using bv::testing::write_file;
+
+std::vector<std::string> waiting_jobs() {
+    const std::lock_guard<std::mutex> hold(queue.lock);
+    std::vector<std::string> jobs;
+    for (const auto& job : queue.jobs)
+        jobs.push_back(job.kind == event::change ? job.path : job.names.first + ">" + job.names.second);
+    return jobs;
+}
+
+// Waits until the condition holds, for a few seconds at most; answers whether it did.
+bool eventually(const std::function<bool()>& condition) {
+    for (int turn = 0; turn < 200; ++turn) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+class proxy_test : public ::testing::Test {
+  protected:
+    proxy_test() {
+        fs::create_directories(left());
+        fs::create_directories(right());
+        core::filesystem::start_monitoring_thread();
+    }
+    ~proxy_test() override {
+        thread::stop();
+        core::filesystem::stop_monitoring_thread();
+        const std::lock_guard<std::mutex> hold(queue.lock);
+        queue.jobs.clear();
+    }
+
+    fs::path left() const { return folder.path() / "left"; }
+    fs::path right() const { return folder.path() / "right"; }
+
+    sync::project::object mirror_project(const std::string& name, bool realtime_rename = false) const {
+        sync::project::object project;
+        project.name = name;
+        project.left_folders = {left().string()};
+        project.right_folders = {right().string()};
+        project.sync_type = sync::project::mirror;
+        project.recursive = true;
+        project.realtime = true;
+        project.realtime_rename = realtime_rename;
+        return project;
+    }
+    std::unique_ptr<proxy> make_proxy(const sync::project::object& project) const {
+        return std::make_unique<proxy>(project, sync::template_::mirror(), sync::preferences::object{});
+    }
+
+    bv::testing::temp_folder folder;
+};
+
+TEST_F(proxy_test, reports_of_both_sides_become_jobs_and_bursts_of_one_file_queue_one) {
+    auto replica = make_proxy(mirror_project("p"));
+    write_file(left() / "a.txt", "1");
+    write_file(left() / "a.txt", "2");
+    write_file(left() / "a.txt", "3");
+    ASSERT_TRUE(eventually([] { return waiting_jobs() == std::vector<std::string>{"a.txt"}; }))
+        << waiting_jobs().size();
+    fs::create_directory(right() / "sub");
+    write_file(right() / "sub/b.txt");
+    ASSERT_TRUE(eventually([] { return waiting_jobs().size() == 3; }));
+    fs::rename(left() / "a.txt", left() / "c.txt");
+    const std::vector<std::string> expected = {"a.txt", "sub", "sub/b.txt", "a.txt>c.txt"};
+    EXPECT_TRUE(eventually([&] { return waiting_jobs() == expected; }));
+}
+
+TEST_F(proxy_test, deleting_a_proxy_drops_its_jobs_and_keeps_those_of_others_in_order) {
+    const testing::temp_folder other;
+    auto project_b = mirror_project("b");
+    project_b.left_folders = {(other.path()).string()};
+    project_b.right_folders = {(other.path() / "missing").string()};  // a missing folder reports nothing
+    auto a = make_proxy(mirror_project("a"));
+    auto b = make_proxy(project_b);
+    write_file(left() / "a1");
+    ASSERT_TRUE(eventually([] { return waiting_jobs().size() == 1; }));
+    write_file(other.path() / "b1");
+    ASSERT_TRUE(eventually([] { return waiting_jobs().size() == 2; }));
+    write_file(right() / "a2");
+    ASSERT_TRUE(eventually([] { return waiting_jobs().size() == 3; }));
+    write_file(other.path() / "b2");
+    ASSERT_TRUE(eventually([] { return waiting_jobs().size() == 4; }));
+    a.reset();
+    EXPECT_EQ(waiting_jobs(), (std::vector<std::string>{"b1", "b2"}));
+    write_file(left() / "a3");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(waiting_jobs(), (std::vector<std::string>{"b1", "b2"}));
+}
+
+// Moves a file's write time forward, so the engine sees a newer version whatever the clock's grain.
+void touch_later(const fs::path& path, int seconds) {
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(seconds));
+}
+
+class replication_test : public proxy_test, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(replication_test, a_mirror_project_replicates_each_change_to_the_other_side) {
+    const bool realtime_rename = GetParam();
+    thread::start();
+    captured_fd console(STDOUT_FILENO);
+    auto replica = make_proxy(mirror_project("p", realtime_rename));
+
+    write_file(left() / "a.txt", "one");
+    EXPECT_TRUE(eventually([&] { return read_file(right() / "a.txt") == "one"; }));
+    write_file(left() / "a.txt", "second version");
+    touch_later(left() / "a.txt", 10);
+    EXPECT_TRUE(eventually([&] { return read_file(right() / "a.txt") == "second version"; }));
+
+    fs::create_directories(left() / "d1/d2");
+    write_file(left() / "d1/d2/deep.txt", "deep");
+    EXPECT_TRUE(eventually([&] { return read_file(right() / "d1/d2/deep.txt") == "deep"; }));
+
+    fs::rename(left() / "a.txt", left() / "c.txt");
+    EXPECT_TRUE(eventually([&] { return read_file(right() / "c.txt") == "second version"; }));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(right() / "a.txt"); }));
+
+    fs::remove(left() / "d1/d2/deep.txt");
+    EXPECT_TRUE(eventually([&] { return !fs::exists(right() / "d1/d2/deep.txt"); }));
+
+    replica.reset();
+    thread::stop();
+    const std::string printed = console.text();
+    EXPECT_NE(printed.find("zidaded: Processing event -> a.txt\n"), std::string::npos);
+    EXPECT_NE(printed.find("zidaded: Processing event -> a.txt -> c.txt\n"), std::string::npos);
+    EXPECT_EQ(printed.find("Renaming : 'a.txt' To 'c.txt' ...\n") != std::string::npos, realtime_rename);
+    EXPECT_EQ(printed.find("Processing event -> #"), std::string::npos) << "no job for a copy's unnamed file";
+    if (HasFailure())
+        std::cerr << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(rename, replication_test, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("applied_as_a_rename") : std::string("as_two_synchronisations");
+});
+
+}  // namespace
+}  // namespace bv::instant
