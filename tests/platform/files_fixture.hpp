@@ -16,14 +16,14 @@
 
 namespace bv::testing {
 
-class temp_folder : public ::testing::Test {
+class folder_fixture : public ::testing::Test {
   protected:
-    temp_folder() {
+    folder_fixture() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/zarn-files-XXXXXX";
         root = ::mkdtemp(pattern.data());
     }
-    ~temp_folder() override {
+    ~folder_fixture() override {
         std::error_code ignored;
         for (const auto& e : std::filesystem::recursive_directory_iterator(root, ignored)) {
             if (!e.is_symlink())

@@ -14,7 +14,7 @@
 namespace bv::platform {
 namespace {
 
-class files_test : public bv::testing::temp_folder {
+class files_test : public bv::testing::folder_fixture {
   protected:
     files& fs = system_files();
 

@@ -20,7 +20,7 @@ namespace bv::sync::filesystem {
 namespace {
 
 // Copies between the folders "left" and "right" of a temporary folder.
-class copy_test : public bv::testing::temp_folder {
+class copy_test : public bv::testing::folder_fixture {
   protected:
     copy_test() {
         folder("left");

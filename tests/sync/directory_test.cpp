@@ -31,7 +31,7 @@ std::set<std::string> paths_of(const folder_tree& tree) {
     return result;
 }
 
-class directory_test : public bv::testing::temp_folder {
+class directory_test : public bv::testing::folder_fixture {
   protected:
     directory_test() {
         write("base/a/b.txt", "b");

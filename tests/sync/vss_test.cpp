@@ -102,7 +102,7 @@ TEST_F(vss_test, shadow_paths_lead_into_the_snapshot_only_while_it_is_active) {
     EXPECT_EQ(state.shadow_path("/home/u/f.txt"), "/home/u/f.txt");
 }
 
-class volume_root_test : public bv::testing::temp_folder {};
+class volume_root_test : public bv::testing::folder_fixture {};
 
 TEST_F(volume_root_test, folders_on_one_file_system_share_their_volume) {
     folder("a");
