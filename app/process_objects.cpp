@@ -5,6 +5,7 @@
 #include "app/options.hpp"
 #include "core/log_channel.hpp"
 #include "core/text.hpp"
+#include "sync/vss.hpp"
 
 namespace bv::core {
 log_channel out(stdout_sink{}, true);
@@ -18,3 +19,7 @@ namespace bv::core::application {
 options program_options;
 boost::program_options::options_description allowed_options("Allowed options", 80);
 }  // namespace bv::core::application
+
+namespace bv::sync {
+vss shadow_copies;
+}  // namespace bv::sync

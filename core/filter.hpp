@@ -1,0 +1,47 @@
+// Wildcard masks ("*.mp3:*.obj") turned into regular expressions, and the name predicates that the
+// directory layer asks entry by entry. Pure functions; a predicate is immutable once built and may be
+// called from several threads at once.
+#pragma once
+
+#include <boost/regex.hpp>
+
+#include <memory>
+#include <string>
+
+namespace bv::core {
+
+namespace filter {
+
+// A backslash before each of $ ( ) + . [ \ ] ^ { | }; every other character unchanged.
+std::string escape_regex(const std::string& text);
+
+// One expression for a ':'-separated mask list; blanks are dropped. Writes one trace to the debug channel.
+std::string wildcard_to_regex(const std::string& masks);
+
+// True when a whole name matches one of the masks, case-sensitively. Copies share the compiled expression.
+class predicate {
+  public:
+    explicit predicate(const std::string& masks);
+
+    bool operator()(const std::string& name) const;
+
+  private:
+    std::shared_ptr<const boost::regex> expression_;
+};
+
+}  // namespace filter
+
+struct always {
+    bool operator()(const std::string&) const { return true; }
+};
+
+struct never {
+    bool operator()(const std::string&) const { return false; }
+};
+
+// C string order: bytes compared as unsigned values up to the first NUL.
+struct less {
+    bool operator()(const std::string& first, std::string second) const;
+};
+
+}  // namespace bv::core

@@ -1,0 +1,149 @@
+// For tests: the real file layer with failures on chosen calls (a read error after N bytes, a full
+// disk, a refused final link, a folder that cannot be listed) and a count of reads. Set the
+// failures before use; used by one thread.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/files.hpp"
+
+namespace bv::platform {
+
+class fake_files : public files {
+  public:
+    struct failure {
+        std::size_t after = std::numeric_limits<std::size_t>::max();  // bytes that still succeed
+        int error = 0;
+    };
+
+    explicit fake_files(files& real = system_files()) : real_(real) {}
+
+    failure read_failure;
+    failure write_failure;
+    int publish_error = 0;
+    // Folder path -> error of opening it, or of the enumeration after `entries` names.
+    std::map<std::string, int> open_folder_errors;
+    struct listing_failure {
+        std::size_t entries = 0;
+        int error = 0;
+    };
+    std::map<std::string, listing_failure> listing_errors;
+    // Runs before every write, with the bytes written so far.
+    std::function<void(std::size_t)> before_write;
+    int reads = 0;
+
+    int status(const std::string& path, file_status& out, bool follow_link = false) override {
+        return real_.status(path, out, follow_link);
+    }
+    int clear_read_only(const std::string& path) override { return real_.clear_read_only(path); }
+    int set_time(const std::string& path, const file_time& modified) override {
+        return real_.set_time(path, modified);
+    }
+    int rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
+    int remove_file(const std::string& path) override { return real_.remove_file(path); }
+    int remove_folder(const std::string& path) override { return real_.remove_folder(path); }
+    int create_folder(const std::string& path) override { return real_.create_folder(path); }
+    std::string message(int code) override { return real_.message(code); }
+
+    int open_folder(const std::string& path, std::unique_ptr<folder_listing>& out,
+                    bool follow_link = false) override {
+        if (const auto it = open_folder_errors.find(path); it != open_folder_errors.end())
+            return it->second;
+        const int error = real_.open_folder(path, out, follow_link);
+        if (error == 0) {
+            if (const auto it = listing_errors.find(path); it != listing_errors.end()) {
+                out = std::make_unique<failing_listing>(std::move(out), it->second);
+            }
+        }
+        return error;
+    }
+
+    int open_input(const std::string& path, std::unique_ptr<input_file>& out) override {
+        const int error = real_.open_input(path, out);
+        if (error == 0)
+            out = std::make_unique<counted_input>(std::move(out), *this);
+        return error;
+    }
+
+    int create_output(const std::string& folder, std::unique_ptr<output_file>& out) override {
+        const int error = real_.create_output(folder, out);
+        if (error == 0)
+            out = std::make_unique<failing_output>(std::move(out), *this);
+        return error;
+    }
+
+  private:
+    class failing_listing : public folder_listing {
+      public:
+        failing_listing(std::unique_ptr<folder_listing> real, listing_failure failure)
+            : real_(std::move(real)), failure_(failure) {}
+        int next(std::string& name, entry_kind& kind) override {
+            if (failure_.entries == 0)
+                return failure_.error;
+            --failure_.entries;
+            return real_->next(name, kind);
+        }
+
+      private:
+        std::unique_ptr<folder_listing> real_;
+        listing_failure failure_;
+    };
+
+    class counted_input : public input_file {
+      public:
+        counted_input(std::unique_ptr<input_file> real, fake_files& owner)
+            : real_(std::move(real)), owner_(owner) {}
+        int read(char* buffer, std::size_t size, std::size_t& got) override {
+            ++owner_.reads;
+            got = 0;
+            if (done_ >= owner_.read_failure.after)
+                return owner_.read_failure.error;
+            const int error = real_->read(buffer, std::min(size, owner_.read_failure.after - done_), got);
+            done_ += got;
+            return error;
+        }
+        int status(file_status& out) override { return real_->status(out); }
+
+      private:
+        std::unique_ptr<input_file> real_;
+        fake_files& owner_;
+        std::size_t done_ = 0;
+    };
+
+    class failing_output : public output_file {
+      public:
+        failing_output(std::unique_ptr<output_file> real, fake_files& owner)
+            : real_(std::move(real)), owner_(owner) {}
+        int write(const char* data, std::size_t size) override {
+            if (owner_.before_write)
+                owner_.before_write(done_);
+            const std::size_t room = owner_.write_failure.after - done_;
+            if (size > room) {
+                real_->write(data, room);
+                done_ += room;
+                return owner_.write_failure.error;
+            }
+            done_ += size;
+            return real_->write(data, size);
+        }
+        int set_time(const file_time& modified) override { return real_->set_time(modified); }
+        int publish(const std::string& path) override {
+            return owner_.publish_error != 0 ? owner_.publish_error : real_->publish(path);
+        }
+
+      private:
+        std::unique_ptr<output_file> real_;
+        fake_files& owner_;
+        std::size_t done_ = 0;
+    };
+
+    files& real_;
+};
+
+}  // namespace bv::platform

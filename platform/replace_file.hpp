@@ -1,0 +1,19 @@
+// Replacing a file's whole contents so that readers see the old file or the new one, never a part:
+// the bytes go to a new file beside it, which is flushed to the disk and then renamed over it.
+// Safe from any thread; two replacements of one file at once leave one of the two.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace bv::platform {
+
+enum class replace_result {
+    replaced,
+    not_created,   // the new file could not be created or not be put in place; nothing changed
+    write_failed,  // writing or flushing the new file failed; nothing changed
+};
+
+replace_result replace_file(const std::string& path, std::string_view bytes);
+
+}  // namespace bv::platform

@@ -1,0 +1,118 @@
+// The per-user data store: maps a record name to its file <home>/.brevan.zarn.2.0/<owner>/<category>/
+// <name><extension>, and loads, saves and removes records of any serializable type by name. A store
+// holds no file and no cache between calls; instances are made on the stack of any thread. Two
+// writers of one record at the same moment are not guarded against.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "sync/archive.hpp"
+
+namespace bv::core::application {
+
+// The record reader: a missing file changes nothing; an archive error is written to the error
+// channel and leaves the record as far as it was read; any other failure throws data_bad_object.
+void read_record_file(const std::string& file, const std::function<void(std::istream&)>& read);
+// The record writer: the archive is written beside the file and replaces it only when it is whole.
+// A file that cannot be created is left alone silently; an archive or write error goes to the error
+// channel; any other failure throws data_bad_object.
+void write_record_file(const std::string& file, const std::function<void(std::ostream&)>& write);
+
+template <class T>
+void read_record(const std::string& file, T& record) {
+    read_record_file(file, [&record](std::istream& is) { bv::sync::read_archive(is, record); });
+}
+
+template <class T>
+void write_record(const std::string& file, const T& record) {
+    write_record_file(file, [&record](std::ostream& os) { bv::sync::write_archive(os, record); });
+}
+
+class data_store {
+  public:
+    data_store(std::string owner, std::string category, std::string extension);
+
+    // The store's folder, each missing level below the home folder created on the way (a level that
+    // cannot be created throws boost::filesystem::filesystem_error).
+    std::string folder() const;
+    // folder() + "/" + name + extension. A name that holds '/' or NUL, or is "." or "..", would
+    // leave the folder: it is refused with data_bad_object.
+    std::string path(const std::string& name) const;
+
+    // Loads one record into the caller's record (which keeps what the file does not reach). A reader
+    // failure other than an archive error, or a refused name, writes "error reading project file: "
+    // and name + extension to the error channel.
+    template <class T>
+    void load(const std::string& name, T& record) const {
+        load_item(name, [&record](std::istream& is) { bv::sync::read_archive(is, record); });
+    }
+
+    // Appends one default record per file of the folder that is not a folder and whose full path ends
+    // with the extension, in listing order; a file the reader fails on ("error reading project file: "
+    // and its full path) is left out.
+    template <class List>
+    void load_all(List& records) const {
+        for_each_file([&records](const std::string& file) {
+            typename List::value_type record{};
+            read_record(file, record);
+            records.push_back(std::move(record));
+        });
+    }
+
+    // Replaces the item's file; data_bad_object passes to the caller.
+    template <class T>
+    void save(const std::string& name, const T& record) const {
+        write_record(path(name), record);
+    }
+
+    // Deletes the item's file when it exists; a file that cannot be deleted throws
+    // boost::filesystem::filesystem_error.
+    void remove(const std::string& name) const;
+    // As remove, with any file-system error turned into data_bad_io.
+    void erase(const std::string& name) const;
+
+    const std::string& owner() const { return owner_; }
+    const std::string& category() const { return category_; }
+    const std::string& extension() const { return extension_; }
+
+  private:
+    void load_item(const std::string& name, const std::function<void(std::istream&)>& read) const;
+    void for_each_file(const std::function<void(const std::string&)>& load) const;
+
+    std::string owner_;
+    std::string category_;
+    std::string extension_;
+};
+
+// The stores of the record kinds; the owner of the first four is the running profile.
+class project_store : public data_store {
+  public:
+    explicit project_store(const std::string& profile) : data_store(profile, "projects", ".zarn.proj") {}
+};
+
+class preferences_store : public data_store {
+  public:
+    explicit preferences_store(const std::string& profile)
+        : data_store(profile, "preferences", ".zarn.pref") {}
+};
+
+class template_store : public data_store {
+  public:
+    explicit template_store(const std::string& profile)
+        : data_store(profile, "templates", ".zarn.template") {}
+};
+
+class history_store : public data_store {
+  public:
+    explicit history_store(const std::string& profile) : data_store(profile, "projects", ".zarn.history") {}
+};
+
+class info_store : public data_store {
+  public:
+    info_store() : data_store("default", "global", ".nfo") {}
+};
+
+}  // namespace bv::core::application

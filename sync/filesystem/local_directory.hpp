@@ -1,0 +1,53 @@
+// The directory backend on the local file system, through the file API layer. While a shadow-copy
+// snapshot is active, copies read their sources through it. Used by one thread at a time.
+#pragma once
+
+#include <string>
+
+#include "platform/files.hpp"
+#include "sync/filesystem/directory.hpp"
+#include "sync/vss.hpp"
+
+namespace bv::sync::filesystem {
+
+class local_directory : public directory {
+  public:
+    explicit local_directory(platform::files& files = platform::system_files(), vss& shadow = shadow_copies);
+    local_directory(const local_directory&) = delete;
+    local_directory& operator=(const local_directory&) = delete;
+
+    void connect(const connection& target) override;
+    void disconnect() override;
+    void list(folder_tree& out) override;
+    void list_recursive(folder_tree& out) override;
+    bool exists(const std::string& relative) const override;
+    bool is_directory(const std::string& relative) const override;
+    void rename(const std::pair<std::string, std::string>& relative_paths) override;
+    void set_time(const std::string& full, std::int64_t seconds) override;
+    std::int64_t get_time(const std::string& full) const override;
+    std::int64_t get_size(const std::string& full) const override;
+    void remove(const std::string& full) override;
+    void remove_relative(const std::string& relative) override;
+    void create_directory(const std::string& full) override;
+    void create_relative(const std::string& relative) override;
+    void create_path(const std::string& full) override;
+    void remove_tree(const std::string& full) override;
+    std::string full_path(const std::string& relative) const override;
+    std::string leaf(const std::string& path) const override;
+    void copy_from(const directory& source, const std::string& relative) override;
+    void backup_from(const directory& source, const std::string& relative) override;
+
+  private:
+    struct listing_context {
+        std::string root;
+        std::string folder;
+        bool recursive;
+    };
+    void list_folder(const listing_context& context, folder_tree& level);
+    void remove_folder_tree(const std::string& folder);
+
+    platform::files& files_;
+    vss& shadow_;
+};
+
+}  // namespace bv::sync::filesystem

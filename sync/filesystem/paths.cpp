@@ -1,0 +1,23 @@
+#include "sync/filesystem/paths.hpp"
+
+namespace bv::sync::filesystem {
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string relative_path_of(const std::string& full_path, const std::string& base) {
+    std::size_t length = base.size();
+    if (length > 0 && base.back() == '/')
+        --length;
+    return length + 1 < full_path.size() ? full_path.substr(length + 1) : std::string();
+}
+
+std::string leaf_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace bv::sync::filesystem

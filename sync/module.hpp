@@ -1,0 +1,213 @@
+// The synchronisation engine of one project: it holds copies of a project, a sync template and the
+// preferences, lists, matches, compares and decides the entries of each folder pair and carries the plan
+// out, reporting only through its signals and the log channels. Used by one thread at a time (a window's
+// worker, the command run or the real-time worker); its signals call their listeners on that thread.
+#pragma once
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/log_channel.hpp"
+#include "core/signals.hpp"
+#include "core/time.hpp"
+#include "sync/element.hpp"
+#include "sync/filesystem/entry.hpp"
+#include "sync/filesystem/folder_tree.hpp"
+#include "sync/history.hpp"
+#include "sync/preferences.hpp"
+#include "sync/project.hpp"
+#include "sync/run_log.hpp"
+#include "sync/stats.hpp"
+#include "sync/template.hpp"
+
+namespace bv::platform {
+class files;
+}
+
+namespace bv::sync {
+
+namespace filesystem {
+class directory;
+class local_directory;
+}  // namespace filesystem
+
+class module {
+  public:
+    using project_record = project::version_1_1::object;
+    using template_record = template_::version_1_1::object;
+    using preferences_record = preferences::version_1_1::object;
+
+    // What sync_progress reports: an executed element (phase 0) or the start of a phase (empty texts,
+    // action and error 0).
+    struct progress_info {
+        std::string path;
+        std::string location;  // base folder of the side that the action changes
+        int action = 0;        // 0 none, 1 created, 2 replaced, 3 removed
+        int error = 0;         // error code of the failed operation, 0 for success
+        int phase = 0;
+    };
+
+    enum phase : int {
+        done = 1,  // never reported by the engine; the windows' own end line
+        connecting = 2,
+        reading_structures = 3,
+        analyzing = 4,
+        performing_backup = 5,
+        purging_backups = 6,
+        sync_started = 7,
+        sync_complete = 8,
+        preparing_snapshot = 9,
+        releasing_snapshot = 10,
+        pre_sync_tasks = 11,
+        post_sync_tasks = 12,
+        mail_notification = 13,
+        writing_log = 14,
+        writing_history = 15,
+    };
+
+    using query_signal = boost::signals2::signal<bool(), core::last_answer<bool>>;
+    using folder_query_signal = boost::signals2::signal<bool(const std::string&), core::last_answer<bool>>;
+    using notify_signal = boost::signals2::signal<void()>;
+    using count_signal = boost::signals2::signal<void(const unsigned&)>;
+
+    // The fifteen signals, in this order. A listener connected later is called later; the answering
+    // signals take the last listener's answer, false with none.
+    query_signal abort_query;
+    folder_query_signal missing_folder_query;
+    notify_signal directory_search;
+    notify_signal left_file_found;
+    notify_signal left_folder_found;
+    notify_signal right_file_found;
+    notify_signal right_folder_found;
+    notify_signal generate_list;
+    count_signal begin_compare;
+    boost::signals2::signal<void(const element&)> element_compared;
+    notify_signal end_analyze;
+    count_signal begin_sync;
+    boost::signals2::signal<void(const progress_info&)> sync_progress;
+    boost::signals2::signal<void(const stats::object&)> sync_stats;
+    notify_signal end_sync;
+
+    module();
+    // Directories on the given file layer (the real one by default), for tests that make it fail.
+    explicit module(platform::files& files);
+    ~module();
+    module(const module&) = delete;
+    module& operator=(const module&) = delete;
+
+    // Set-up, before each run.
+    void set_project(const project_record& record);
+    void set_template(const template_record& record);
+    void set_preferences(const preferences_record& record);
+    void select_pair(int left, int right);
+    void clear_elements();
+    project_record get_project() const;
+
+    // Runs.
+    void analyze();
+    void sync();
+    void analyze_element(const std::string& relative_path);
+    void sync_element(const std::string& relative_path);
+    void rename(const std::pair<std::string, std::string>& names);
+
+    // What a run leaves behind, for the owner to read between runs.
+    const std::vector<element>& element_list() const { return elements; }
+    const history_set& left_history_set() const { return left_history; }
+    const history_set& right_history_set() const { return right_history; }
+    const stats::object& pair_stats() const { return pass_stats; }
+    std::string run_log_text() const { return run_log->text(); }
+    std::pair<int, int> current_pair() const { return {left_index, right_index}; }
+    // The current pair's base folder of one side; bad_connection "Path does not exist!" when the
+    // project has no folder at that index.
+    const std::string& base_folder(bool left_side) const;
+    const std::array<std::int64_t, 4>& filter_size_bounds() const { return size_bounds; }
+
+    // Steps of the runs, each usable on its own by the runs above and by tests.
+
+    // Folder pairs of one run.
+    void begin_run();
+    bool next_pair();
+
+    // Listing and matching.
+    void connect_and_list(folder_tree& left, folder_tree& right);
+    void setup_filters();
+    void match_trees(folder_tree& left, folder_tree& right);
+    void add_element(element item);
+    void fill_entry_info(element& item);
+    bool size_filter(const element& item) const;
+    bool date_filter(const element& item) const;
+    static element make_element(const filesystem::entry* left, const filesystem::entry* right, int state);
+    static bool combine(bool a, bool b, int op);
+    static std::int64_t unit_bytes(int unit);
+
+    // Compare and decide.
+    void decide();
+    static int compare_times(const element::side& left, const element::side& right, int tolerance);
+    static void resolve_action(element& item, const template_record& rules);
+
+    // Shadow copies around the execution of one pair.
+    void prepare_snapshot();
+    void release_snapshot();
+
+    // Execution.
+    void execute();
+    void element_done(const element& item, std::uint32_t code);
+
+    // History sets of the current pair.
+    std::pair<std::uint32_t, std::uint32_t> path_checksums() const;
+    std::string history_name(bool left_set) const;
+    void load_history();
+    void save_history();
+    void update_history(const std::string& relative_path);
+
+    // Run log, statistics, commands and report.
+    void log_text(const std::string& text);
+    void write_stats();
+    void close_log();
+    void send_report();
+    void flush_zidaded_log();
+    void run_pre_sync();
+    void run_post_sync();
+
+    // Reporting.
+    void report_phase(int code);
+    bool aborted() { return abort_query(); }
+
+    // How the directories reach the module.
+    void bind_directories();
+    bool abort_slot() const { return false; }
+    bool forward_abort() { return abort_query(); }
+    void forward_found(notify_signal& signal) { signal(); }
+    bool forward_missing_folder(const std::string& folder) { return missing_folder_query(folder); }
+
+  private:
+    void subscribe(boost::signals2::connection& subscription, core::log_channel& channel);
+
+    project_record project;
+    int left_index = 0;
+    int right_index = 0;
+    template_record sync_template;
+    preferences_record preferences;
+    stats::object pass_stats;
+    // Shared with the channel subscriptions, so that a text being written on another thread while the
+    // module goes never reaches a destroyed buffer.
+    std::shared_ptr<run_log_buffer> run_log;
+    boost::signals2::connection verbose_subscription;
+    boost::signals2::connection error_subscription;
+    std::vector<element> elements;
+    core::time_value start_time = 0;
+    std::unique_ptr<filesystem::local_directory> left_directory;
+    std::unique_ptr<filesystem::local_directory> right_directory;
+    history_set left_history;
+    history_set right_history;
+    std::array<std::int64_t, 4> size_bounds{};  // include low, include high, exclude low, exclude high
+};
+
+}  // namespace bv::sync

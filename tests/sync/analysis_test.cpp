@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "core/log_channel.hpp"
+#include "sync/filesystem/bad_connection.hpp"
+#include "sync/tree_walk.hpp"
+#include "tests/sync/module_fixture.hpp"
+
+namespace bv::sync {
+namespace {
+
+using testing::temp_pair;
+using row = testing::list_row;
+namespace fs = std::filesystem;
+
+TEST(element_order, bytes_as_unsigned_values_with_a_prefix_first) {
+    std::vector<element> list(6);
+    const char* paths[] = {"b", "a/z", "a", "a b", "\xe9", "a"};
+    for (int i = 0; i < 6; ++i) {
+        list[i].relative_path = paths[i];
+        list[i].state = i;
+    }
+    std::stable_sort(list.begin(), list.end(), element::before);
+    std::vector<std::string> sorted;
+    for (const element& e : list)
+        sorted.push_back(e.relative_path);
+    EXPECT_EQ(sorted, (std::vector<std::string>{"a", "a", "a b", "a/z", "b", "\xe9"}));
+    EXPECT_EQ(list[0].state, 2);  // equal paths keep their order
+    EXPECT_EQ(list[1].state, 5);
+}
+
+TEST(depth_first_iterator, visits_each_folder_before_its_content_and_then_its_siblings) {
+    folder_tree tree;
+    const auto entry = [](const std::string& path, bool folder) {
+        filesystem::entry e;
+        e.relative_path = path;
+        e.is_folder = folder;
+        return e;
+    };
+    auto a = tree.append(entry("a", true));
+    a->children.append(entry("a/x", false));
+    auto empty = a->children.append(entry("a/e", true));
+    auto deep = a->children.append(entry("a/d", true));
+    deep->children.append(entry("a/d/1", false));
+    (void)empty;
+    tree.append(entry("b", false));
+    tree.append(entry("c", true));
+    std::vector<std::string> walked;
+    for (depth_first_iterator node(tree), end; node != end; ++node)
+        walked.push_back(node->value.relative_path);
+    EXPECT_EQ(walked, (std::vector<std::string>{"a", "a/x", "a/e", "a/d", "a/d/1", "b", "c"}));
+
+    folder_tree nothing;
+    EXPECT_TRUE(depth_first_iterator(nothing) == depth_first_iterator());
+}
+
+class analysis : public temp_pair {};
+
+TEST_F(analysis, matches_by_relative_path_and_sorts_the_list) {
+    file(left_base() + "/b", 1000);
+    file(left_base() + "/a/z", 1000);
+    file(left_base() + "/a b", 1000);
+    file(right_base() + "/a/z", 1000);
+    file(right_base() + "/a/y.txt", 5000, 7);
+    module engine;
+    engine.set_project(project);
+    engine.analyze();
+    const auto& list = engine.element_list();
+    std::vector<std::string> paths;
+    for (const element& e : list)
+        paths.push_back(e.relative_path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"a", "a b", "a/y.txt", "a/z", "b"}));
+    const element& both = list[3];
+    EXPECT_EQ(both.left.full_path, left_base() + "/a/z");
+    EXPECT_EQ(both.right.full_path, right_base() + "/a/z");
+    EXPECT_EQ(both.name, "z");
+    EXPECT_EQ(both.state, element::equal);
+    const element& right_only = list[2];
+    EXPECT_EQ(right_only.state, element::single_right);
+    EXPECT_TRUE(right_only.left.full_path.empty());
+    EXPECT_EQ(right_only.left.time, 0);
+    EXPECT_EQ(right_only.right.time, 5000);
+    EXPECT_EQ(right_only.right.size, 7);
+    EXPECT_TRUE(list[0].is_folder);
+    EXPECT_EQ(list[0].right.size, 0);
+}
+
+TEST_F(analysis, without_recursion_only_the_base_folders_entries_count) {
+    file(left_base() + "/top.txt", 1000);
+    file(left_base() + "/sub/inner.txt", 1000);
+    file(right_base() + "/sub/other.txt", 1000);
+    project.recursive = false;
+    module engine;
+    engine.set_project(project);
+    engine.analyze();
+    EXPECT_EQ(rows(engine),
+              (std::vector<row>{{"sub", element::equal, 0}, {"top.txt", element::single_left, 0}}));
+}
+
+TEST_F(analysis, size_filters_with_strict_bounds_and_both_operators) {
+    file(left_base() + "/k1024", 1000, 1024);
+    file(left_base() + "/k1025", 1000, 1025);
+    file(left_base() + "/k2048", 1000, 2048);
+    file(left_base() + "/empty", 1000, 0);
+    folder(left_base() + "/dir");
+    struct row {
+        bool include;
+        int op;
+        std::int64_t low, high;
+        std::set<std::string> kept;
+    };
+    const row rows[] = {
+        {true, 0, 1, 2, {"dir", "k1025"}},
+        {true, 1, 1, 2, {"dir", "empty", "k1024", "k1025", "k2048"}},
+        {true, 5, 1, 2, {"dir"}},
+        {false, 1, 0, 0, {"dir", "empty"}},  // exclude: every size above 0 goes
+        {false, 5, 0, 0, {"dir", "empty", "k1024", "k1025", "k2048"}},
+    };
+    for (const row& r : rows) {
+        project.include_size = r.include;
+        project.exclude_size = !r.include;
+        (r.include ? project.include_size_operator : project.exclude_size_operator) = r.op;
+        project.include_size_low = project.exclude_size_low = r.low;
+        project.include_size_high = project.exclude_size_high = r.high;
+        project.include_size_low_unit = project.include_size_high_unit = 1;
+        project.exclude_size_low_unit = project.exclude_size_high_unit = 0;
+        module engine;
+        engine.set_project(project);
+        engine.analyze();
+        std::set<std::string> kept;
+        for (const element& e : engine.element_list())
+            kept.insert(e.relative_path);
+        EXPECT_EQ(kept, r.kept) << r.include << " " << r.op;
+    }
+}
+
+TEST(size_bounds, units_and_products) {
+    EXPECT_EQ(module::unit_bytes(0), 1);
+    EXPECT_EQ(module::unit_bytes(1), 1024);
+    EXPECT_EQ(module::unit_bytes(2), 1048576);
+    EXPECT_EQ(module::unit_bytes(3), 1073741824);
+    EXPECT_EQ(module::unit_bytes(4), 1);
+    EXPECT_EQ(module::unit_bytes(-1), 1);
+    module::project_record record;
+    record.include_size_low = 3;
+    record.include_size_low_unit = 3;
+    record.include_size_high = 5;
+    record.include_size_high_unit = 2;
+    record.exclude_size_low = 7;
+    record.exclude_size_low_unit = 9;
+    record.exclude_size_high = std::int64_t{1} << 40;  // overflows the product: held at the largest size
+    record.exclude_size_high_unit = 3;
+    module engine;
+    engine.set_project(record);
+    engine.setup_filters();
+    EXPECT_EQ(
+        engine.filter_size_bounds(),
+        (std::array<std::int64_t, 4>{3LL << 30, 5LL << 20, 7, std::numeric_limits<std::int64_t>::max()}));
+    EXPECT_TRUE(module::combine(true, true, 0));
+    EXPECT_FALSE(module::combine(true, false, 0));
+    EXPECT_TRUE(module::combine(true, false, 1));
+    EXPECT_FALSE(module::combine(false, false, 1));
+    EXPECT_FALSE(module::combine(true, true, 2));
+}
+
+TEST_F(analysis, date_filters_keep_a_time_equal_to_the_limit_and_never_drop_folders) {
+    file(left_base() + "/at", 5000);
+    file(left_base() + "/before", 4999);
+    file(left_base() + "/after", 5001);
+    file(right_base() + "/after", 3000);  // both sides are tested
+    folder(left_base() + "/old_folder");
+    const auto kept = [this](auto set_up) {
+        module::project_record record = project;
+        set_up(record);
+        module engine;
+        engine.set_project(record);
+        engine.analyze();
+        std::set<std::string> names;
+        for (const element& e : engine.element_list())
+            names.insert(e.relative_path);
+        return names;
+    };
+    EXPECT_EQ(kept([](auto& r) { r.include_after = true, r.include_after_time = 5000; }),
+              (std::set<std::string>{"at", "old_folder"}));
+    EXPECT_EQ(kept([](auto& r) { r.include_before = true, r.include_before_time = 5000; }),
+              (std::set<std::string>{"at", "before", "old_folder"}));
+    EXPECT_EQ(kept([](auto& r) { r.exclude_after = true, r.exclude_after_time = 5000; }),
+              (std::set<std::string>{"at", "before", "old_folder"}));
+    EXPECT_EQ(kept([](auto& r) { r.exclude_before = true, r.exclude_before_time = 5000; }),
+              (std::set<std::string>{"at", "old_folder"}));
+}
+
+TEST_F(analysis, a_left_only_file_is_filtered_on_its_left_side_alone) {
+    file(left_base() + "/gone", 1000, 10);
+    module engine;
+    engine.set_project(project);
+    store_history(engine, {}, {"gone"});
+    project.include_size = true;
+    project.include_size_low = 5;  // a missing right side (size 0) would fail "above 5"
+    project.include_size_high = 1000;
+    project.include_size_operator = 0;
+    engine.set_project(project);
+    engine.analyze();
+    EXPECT_EQ(rows(engine), (std::vector<row>{{"gone", element::orphan_left, 0}}));
+}
+
+TEST_F(analysis, a_right_entry_matched_by_a_filtered_left_entry_stays_out) {
+    file(left_base() + "/big", 1000, 5000);
+    file(right_base() + "/big", 1000, 10);
+    project.include_size = true;
+    project.include_size_low = 0;
+    project.include_size_high = 1000;
+    module engine;
+    engine.set_project(project);
+    engine.analyze();
+    EXPECT_TRUE(engine.element_list().empty());
+}
+
+TEST_F(analysis, entries_below_an_unreadable_folder_are_left_out_on_both_sides) {
+    file(left_base() + "/box/kept_left", 1000);
+    file(right_base() + "/box/only_right", 1000);
+    file(right_base() + "/box/deep/x", 1000);
+    file(right_base() + "/boxer", 1000);
+    file(left_base() + "/other", 1000);
+    testing::unreadable_folders files;
+    files.fail(left_base() + "/box");
+    std::string verbose_text;
+    auto listen = core::verbose.connect([&verbose_text](const std::string& text) { verbose_text += text; });
+    module engine(files);
+    engine.set_project(project);
+    engine.analyze();
+    listen.disconnect();
+    EXPECT_EQ(rows(engine), (std::vector<row>{{"box", element::equal, 0},
+                                              {"boxer", element::single_right, 0},
+                                              {"other", element::single_left, 0}}));
+    EXPECT_NE(verbose_text.find(left_base() + "/box"), std::string::npos) << verbose_text;
+}
+
+TEST_F(analysis, a_base_folder_whose_listing_fails_fails_the_analysis) {
+    file(right_base() + "/x", 1000);
+    testing::unreadable_folders files;
+    files.fail(left_base(), 1);  // connecting opens it once; the listing's open fails
+    module engine(files);
+    engine.set_project(project);
+    try {
+        engine.analyze();
+        FAIL() << "no exception";
+    } catch (const filesystem::bad_connection& failure) {
+        EXPECT_STREQ(failure.message(), filesystem::path_cannot_be_read);
+    }
+    EXPECT_TRUE(engine.element_list().empty());
+}
+
+TEST_F(analysis, a_missing_base_folder_without_a_listener_fails_with_path_does_not_exist) {
+    project.right_folders = {root + "/missing"};
+    module engine;
+    engine.set_project(project);
+    bool ended = false;
+    engine.end_analyze.connect([&ended] { ended = true; });
+    try {
+        engine.analyze();
+        FAIL() << "no exception";
+    } catch (const filesystem::bad_connection& failure) {
+        EXPECT_STREQ(failure.message(), "Path does not exist!");
+    }
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(fs::exists(root + "/missing"));
+}
+
+TEST_F(analysis, a_project_without_a_folder_at_the_index_fails_instead_of_reading_past_the_list) {
+    module engine;
+    engine.set_project(project);
+    engine.select_pair(0, 3);
+    EXPECT_THROW(engine.analyze(), filesystem::bad_connection);
+    project.left_folders.clear();
+    engine.set_project(project);
+    EXPECT_THROW(engine.analyze(), filesystem::bad_connection);
+}
+
+TEST_F(analysis, an_abort_during_matching_keeps_the_elements_so_far_sorted) {
+    for (const char* name : {"c", "b", "a", "d"})
+        file(left_base() + "/" + name, 1000);
+    module engine;
+    engine.set_project(project);
+    int asked = 0;
+    bool matching = false;
+    engine.generate_list.connect([&matching] { matching = true; });
+    engine.abort_query.connect([&] { return matching && ++asked > 2; });
+    unsigned compared = 99;
+    engine.begin_compare.connect([&compared](const unsigned& n) { compared = n; });
+    int reported = 0;
+    engine.element_compared.connect([&reported](const element&) { ++reported; });
+    engine.analyze();
+    ASSERT_EQ(engine.element_list().size(), 2u);
+    EXPECT_TRUE(element::before(engine.element_list()[0], engine.element_list()[1]));
+    EXPECT_EQ(compared, 2u);
+    EXPECT_EQ(reported, 0);  // deciding stops at its first question too
+}
+
+}  // namespace
+}  // namespace bv::sync

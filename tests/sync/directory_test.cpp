@@ -1,0 +1,374 @@
+#include "sync/filesystem/directory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/fake_files.hpp"
+#include "sync/filesystem/local_directory.hpp"
+#include "sync/filesystem/paths.hpp"
+#include "tests/platform/files_fixture.hpp"
+
+namespace bv::sync::filesystem {
+namespace {
+
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+// Every entry of a tree by relative path, folders marked with a trailing '/'.
+std::set<std::string> paths_of(const folder_tree& tree) {
+    std::set<std::string> result;
+    for (const auto& node : tree) {
+        result.insert(node.value.relative_path + (node.value.is_folder ? "/" : ""));
+        for (const auto& below : paths_of(node.children))
+            result.insert(below);
+    }
+    return result;
+}
+
+class directory_test : public bv::testing::temp_folder {
+  protected:
+    directory_test() {
+        write("base/a/b.txt", "b");
+        write("base/a/c.tmp", "c");
+        write("base/a/deep/d.txt", "d");
+        write("base/top.txt", "t");
+        write("base/skip/s.txt", "s");
+        folder("base/empty");
+    }
+
+    void connect(directory& dir, const std::string& relative = "base") {
+        dir.connect({path(relative), "", ""});
+    }
+
+    platform::fake_files fake;
+    local_directory dir{fake};
+};
+
+TEST_F(directory_test, connect_binds_an_existing_base_quietly) {
+    CaptureStdout();
+    connect(dir);
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(dir.connected.path, path("base"));
+}
+
+TEST_F(directory_test, a_missing_base_is_created_when_the_question_answers_yes) {
+    std::string asked;
+    dir.missing_folder_query = [&](const std::string& base) {
+        asked = base;
+        return true;
+    };
+    CaptureStdout();
+    connect(dir, "new/deeper");
+    EXPECT_EQ(GetCapturedStdout(), "Connect Error: No such file or directory\n");
+    EXPECT_EQ(asked, path("new/deeper"));
+    EXPECT_TRUE(std::filesystem::is_directory(path("new/deeper")));
+    EXPECT_EQ(dir.connected.path, path("new/deeper"));
+}
+
+TEST_F(directory_test, connect_failures_throw_bad_connection_with_their_texts) {
+    const auto message_of = [&](const std::string& relative) -> std::string {
+        CaptureStdout();
+        try {
+            connect(dir, relative);
+        } catch (const bad_connection& e) {
+            GetCapturedStdout();
+            return e.message();
+        }
+        GetCapturedStdout();
+        return "connected";
+    };
+    EXPECT_EQ(message_of("missing"), "Path does not exist!");  // the default question answers no
+
+    // The question's listener puts a file where the parent folder should be created.
+    dir.missing_folder_query = [&](const std::string&) {
+        write("blocked", "file");
+        return true;
+    };
+    EXPECT_EQ(message_of("blocked/new"), "Error creating path!");
+
+    fake.open_folder_errors[path("base")] = EACCES;
+    EXPECT_EQ(message_of("base"), "Path cannot be read!");
+    EXPECT_EQ(message_of("base/top.txt"), "Path cannot be read!");
+    EXPECT_EQ(dir.connected.path, "");
+}
+
+TEST_F(directory_test, a_base_below_a_file_is_bound_and_its_listing_is_marked_failed) {
+    CaptureStdout();
+    connect(dir, "base/top.txt/x");
+    folder_tree tree;
+    dir.list(tree);
+    EXPECT_EQ(GetCapturedStdout(), "Connect Error: Not a directory\nError: Not a directoryPath is: " +
+                                       path("base/top.txt/x") + "\n");
+    EXPECT_TRUE(tree.empty());
+    EXPECT_TRUE(tree.enumeration_failed);
+}
+
+TEST_F(directory_test, list_gives_the_top_level_and_list_recursive_the_whole_tree) {
+    std::filesystem::create_symlink(path("base/a"), path("base/link"));
+    std::filesystem::create_symlink(path("base/top.txt"), path("base/file_link"));
+    ASSERT_EQ(::mkfifo(path("base/fifo").c_str(), 0644), 0);
+    int files = 0, folders = 0;
+    dir.file_found = [&] { ++files; };
+    dir.folder_found = [&] { ++folders; };
+    connect(dir);
+
+    folder_tree top;
+    dir.list(top);
+    EXPECT_EQ(paths_of(top), (std::set<std::string>{"a/", "empty/", "skip/", "top.txt"}));
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(folders, 3);
+    EXPECT_FALSE(top.enumeration_failed);
+    const auto top_file = top.find_name("top.txt");
+    ASSERT_NE(top_file, top.end());
+    EXPECT_EQ(top_file->value.full_path, path("base/top.txt"));
+    EXPECT_FALSE(top_file->value.is_folder);
+    EXPECT_FALSE(top_file->value.matched);
+    EXPECT_EQ(top_file->value.size, 0);
+    EXPECT_EQ(top_file->value.time, 0);
+    EXPECT_TRUE(top.find_name("a")->children.empty());
+
+    folder_tree all;
+    dir.list_recursive(all);
+    EXPECT_EQ(paths_of(all), (std::set<std::string>{"a/", "a/b.txt", "a/c.tmp", "a/deep/", "a/deep/d.txt",
+                                                    "empty/", "skip/", "skip/s.txt", "top.txt"}));
+    const auto deep = all.find_path("a/deep/d.txt");
+    ASSERT_TRUE(deep.found());
+    EXPECT_EQ(deep.position->value.name, "d.txt");
+    EXPECT_EQ(deep.position->value.full_path, path("base/a/deep/d.txt"));
+    EXPECT_EQ(deep.level, &all.find_name("a")->children.find_name("deep")->children);
+}
+
+TEST_F(directory_test, relative_paths_do_not_depend_on_a_trailing_separator_of_the_base) {
+    dir.connect({path("base") + "/", "", ""});
+    folder_tree tree;
+    dir.list_recursive(tree);
+    const auto found = tree.find_path("a/b.txt");
+    ASSERT_TRUE(found.found());
+    EXPECT_EQ(found.position->value.relative_path, "a/b.txt");
+    EXPECT_EQ(found.position->value.full_path, path("base/a/b.txt"));
+}
+
+TEST_F(directory_test, filters_apply_to_leaf_names_and_a_rejected_folder_is_not_entered) {
+    const struct {
+        const char* include_files;
+        const char* include_folders;
+        const char* exclude_files;
+        const char* exclude_folders;
+        std::set<std::string> expected;
+    } cases[] = {
+        {"",
+         "",
+         "*.tmp",
+         "",
+         {"a/", "a/b.txt", "a/deep/", "a/deep/d.txt", "empty/", "skip/", "skip/s.txt", "top.txt"}},
+        {"*.txt", "", "", "skip:deep", {"a/", "a/b.txt", "empty/", "top.txt"}},
+        {"", "a", "", "", {"a/", "a/b.txt", "a/c.tmp", "top.txt"}},
+        {"*.TXT", "A", "", "", {}},
+        {"",
+         "",
+         "",
+         "",
+         {"a/", "a/b.txt", "a/c.tmp", "a/deep/", "a/deep/d.txt", "empty/", "skip/", "skip/s.txt", "top.txt"}},
+    };
+    connect(dir);
+    for (const auto& c : cases) {
+        dir.set_filters(c.include_files, c.include_folders, c.exclude_files, c.exclude_folders);
+        folder_tree tree;
+        dir.list_recursive(tree);
+        EXPECT_EQ(paths_of(tree), c.expected) << c.include_files << " " << c.include_folders << " "
+                                              << c.exclude_files << " " << c.exclude_folders;
+    }
+}
+
+TEST_F(directory_test, the_abort_query_stops_the_listing_after_the_current_entry_at_every_depth) {
+    connect(dir);
+    int asked = 0;
+    bool answered_true = false;
+    bool listed_after_abort = false;
+    const int stop_at = 3;
+    dir.set_abort_query([&] {
+        answered_true = ++asked >= stop_at;
+        return answered_true;
+    });
+    dir.file_found = dir.folder_found = [&] { listed_after_abort = listed_after_abort || answered_true; };
+    folder_tree tree;
+    dir.list_recursive(tree);
+    EXPECT_FALSE(listed_after_abort);
+    EXPECT_EQ(paths_of(tree).size(), static_cast<std::size_t>(stop_at));
+    EXPECT_FALSE(tree.enumeration_failed);
+}
+
+TEST_F(directory_test, a_folder_that_cannot_be_listed_is_marked_and_traced) {
+    fake.open_folder_errors[path("base/a")] = EACCES;
+    fake.listing_errors[path("base/skip")] = {0, EIO};
+    connect(dir);
+    CaptureStdout();
+    folder_tree tree;
+    dir.list_recursive(tree);
+    EXPECT_EQ(GetCapturedStdout(), "Error: Permission deniedPath is: " + path("base/a") + "\n");
+    EXPECT_FALSE(tree.enumeration_failed);
+    EXPECT_TRUE(tree.find_name("a")->children.enumeration_failed);
+    EXPECT_TRUE(tree.find_name("skip")->children.enumeration_failed);
+    EXPECT_FALSE(tree.find_name("empty")->children.enumeration_failed);
+    EXPECT_EQ(paths_of(tree), (std::set<std::string>{"a/", "empty/", "skip/", "top.txt"}));
+
+    fake.listing_errors[path("base")] = {1, EIO};
+    folder_tree cut;
+    dir.list(cut);
+    EXPECT_TRUE(cut.enumeration_failed);
+    EXPECT_EQ(cut.size(), 1u);
+}
+
+TEST(folder_tree_test, find_name_and_find_path) {
+    folder_tree tree;
+    entry a;
+    a.name = "a";
+    a.is_folder = true;
+    entry b;
+    b.name = "b";
+    entry upper;
+    upper.name = "A";
+    const auto a_node = tree.append(a);
+    tree.append(upper);
+    a_node->children.append(b);
+
+    EXPECT_EQ(tree.find_name("A")->value.name, "A");
+    EXPECT_EQ(tree.find_name("b"), tree.end());
+    EXPECT_EQ(tree.find_path("a/b").position->value.name, "b");
+    EXPECT_EQ(tree.find_path("a").level, &tree);
+    const auto missing = tree.find_path("a/x/b");
+    EXPECT_FALSE(missing.found());
+    EXPECT_EQ(missing.level, &a_node->children);
+    // A backslash belongs to the name.
+    EXPECT_FALSE(tree.find_path("a\\b").found());
+}
+
+TEST(paths_test, join_relative_and_leaf) {
+    EXPECT_EQ(join_path("/base", "a"), "/base/a");
+    EXPECT_EQ(join_path("/base/", "a"), "/base/a");
+    EXPECT_EQ(join_path("/", "a"), "/a");
+    EXPECT_EQ(relative_path_of("/base/a/b.txt", "/base"), "a/b.txt");
+    EXPECT_EQ(relative_path_of("/base/a/b.txt", "/base/"), "a/b.txt");
+    EXPECT_EQ(relative_path_of("/etc", "/"), "etc");
+    EXPECT_EQ(relative_path_of("/base", "/base"), "");
+    EXPECT_EQ(leaf_of("/data/x.txt"), "x.txt");
+    EXPECT_EQ(leaf_of("C:\\data\\x.txt"), "C:\\data\\x.txt");
+    EXPECT_EQ(leaf_of("x.txt"), "x.txt");
+}
+
+TEST(error_text_test, gives_the_systems_message_or_nothing) {
+    EXPECT_EQ(error_text(EACCES), "Permission denied");
+    EXPECT_EQ(error_text(EEXIST), "File exists");
+    EXPECT_EQ(error_text(99999), "");
+}
+
+// The single-entry operations, which report nothing and never throw.
+class directory_operations_test : public directory_test {
+  protected:
+    directory_operations_test() { connect(dir); }
+};
+
+TEST_F(directory_operations_test, tests_times_and_sizes) {
+    EXPECT_TRUE(dir.exists("top.txt"));
+    EXPECT_TRUE(dir.exists("a"));
+    EXPECT_FALSE(dir.exists("nothing"));
+    EXPECT_TRUE(dir.is_directory("a"));
+    EXPECT_FALSE(dir.is_directory("top.txt"));
+    EXPECT_FALSE(dir.is_directory("nothing"));
+    std::filesystem::create_directory_symlink(path("base/a"), path("base/link"));
+    EXPECT_FALSE(dir.is_directory("link"));
+
+    dir.set_time(path("base/top.txt"), 1234567890);
+    EXPECT_EQ(dir.get_time(path("base/top.txt")), 1234567890);
+    EXPECT_EQ(dir.get_time(path("base/a")), -11644473600);
+    EXPECT_EQ(dir.get_time(path("base/nothing")), -11644473600);
+    EXPECT_EQ(dir.get_size(path("base/top.txt")), 1);
+    EXPECT_EQ(dir.get_size(path("base/a")), 0);
+    EXPECT_EQ(dir.get_size(path("base/nothing")), 0);
+    EXPECT_EQ(dir.full_path("a/b.txt"), path("base/a/b.txt"));
+    EXPECT_EQ(dir.leaf(path("base/a/b.txt")), "b.txt");
+}
+
+TEST_F(directory_operations_test, rename_clears_read_only_and_never_replaces) {
+    set_read_only("base/top.txt");
+    dir.rename({"top.txt", "moved.txt"});
+    EXPECT_EQ(read("base/moved.txt"), "t");
+    EXPECT_FALSE(present("base/top.txt"));
+    EXPECT_FALSE(read_only("base/moved.txt"));
+
+    dir.rename({"a/b.txt", "moved.txt"});
+    EXPECT_EQ(read("base/moved.txt"), "t");
+    EXPECT_EQ(read("base/a/b.txt"), "b");
+}
+
+TEST_F(directory_operations_test, remove_takes_files_read_only_ones_too_and_only_empty_folders) {
+    set_read_only("base/top.txt");
+    dir.remove(path("base/top.txt"));
+    EXPECT_FALSE(present("base/top.txt"));
+    dir.remove(path("base/a"));
+    EXPECT_TRUE(present("base/a/b.txt"));
+    dir.remove_relative("empty");
+    EXPECT_FALSE(present("base/empty"));
+    std::filesystem::create_directory_symlink(path("base/a"), path("base/link"));
+    dir.remove(path("base/link"));
+    EXPECT_FALSE(present("base/link"));
+    EXPECT_TRUE(present("base/a/b.txt"));
+}
+
+TEST_F(directory_operations_test, folders_are_created_level_by_level) {
+    dir.create_directory(path("base/one"));
+    EXPECT_TRUE(std::filesystem::is_directory(path("base/one")));
+    dir.create_relative("two/three/four");
+    EXPECT_TRUE(std::filesystem::is_directory(path("base/two/three/four")));
+    dir.create_path(path("base/x/y/z"));
+    EXPECT_TRUE(std::filesystem::is_directory(path("base/x/y/z")));
+    dir.create_path(path("base/top.txt/no"));
+    EXPECT_EQ(read("base/top.txt"), "t");
+}
+
+TEST_F(directory_operations_test, remove_tree_empties_and_removes_a_folder) {
+    CaptureStdout();
+    dir.remove_tree(path("base/a"));
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_FALSE(present("base/a"));
+}
+
+TEST_F(directory_operations_test, remove_tree_keeps_a_read_only_file_with_its_folders) {
+    set_read_only("base/a/deep/d.txt");
+    dir.remove_tree(path("base/a"));
+    EXPECT_TRUE(present("base/a/deep/d.txt"));
+    EXPECT_FALSE(present("base/a/b.txt"));
+    EXPECT_FALSE(present("base/a/c.tmp"));
+}
+
+TEST_F(directory_operations_test, remove_tree_removes_links_without_following_them) {
+    write("outside/keep.txt", "k");
+    std::filesystem::create_directory_symlink(path("outside"), path("base/a/link"));
+    dir.remove_tree(path("base/a"));
+    EXPECT_FALSE(present("base/a"));
+    EXPECT_EQ(read("outside/keep.txt"), "k");
+
+    std::filesystem::create_directory_symlink(path("outside"), path("base/tree_link"));
+    CaptureStdout();
+    dir.remove_tree(path("base/tree_link"));
+    EXPECT_EQ(GetCapturedStdout(), "Invalid file handle. Error is: Not a directory\n");
+    EXPECT_EQ(read("outside/keep.txt"), "k");
+}
+
+TEST_F(directory_operations_test, remove_tree_traces_a_failed_enumeration) {
+    fake.listing_errors[path("base/a/deep")] = {0, EIO};
+    CaptureStdout();
+    dir.remove_tree(path("base/a"));
+    EXPECT_EQ(GetCapturedStdout(), "Dir List Error: Input/output error\n");
+    EXPECT_TRUE(present("base/a/deep/d.txt"));
+    EXPECT_FALSE(present("base/a/b.txt"));
+}
+
+}  // namespace
+}  // namespace bv::sync::filesystem

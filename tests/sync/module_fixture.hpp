@@ -1,0 +1,158 @@
+// Helpers of the engine tests: a temporary pair of folder trees with files of chosen times and sizes,
+// a project over them, and a listener that records every signal of a module in the order received.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "sync/data_store.hpp"
+#include "sync/module.hpp"
+
+namespace bv::sync::testing {
+
+namespace fs = std::filesystem;
+
+// The real file layer, except that listing the chosen folders fails after their first `allowed` opens.
+class unreadable_folders : public platform::files {
+  public:
+    void fail(const std::string& path, int allowed_opens = 0) { failing_.push_back({path, allowed_opens}); }
+
+    int status(const std::string& path, platform::file_status& out, bool follow_link) override {
+        return real_.status(path, out, follow_link);
+    }
+    int clear_read_only(const std::string& path) override { return real_.clear_read_only(path); }
+    int set_time(const std::string& path, const platform::file_time& modified) override {
+        return real_.set_time(path, modified);
+    }
+    int rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
+    int remove_file(const std::string& path) override { return real_.remove_file(path); }
+    int remove_folder(const std::string& path) override { return real_.remove_folder(path); }
+    int create_folder(const std::string& path) override { return real_.create_folder(path); }
+    int open_folder(const std::string& path, std::unique_ptr<platform::folder_listing>& out,
+                    bool follow_link) override {
+        for (auto& [folder, allowed] : failing_)
+            if (folder == path && allowed-- <= 0)
+                return EIO;
+        return real_.open_folder(path, out, follow_link);
+    }
+    int open_input(const std::string& path, std::unique_ptr<platform::input_file>& out) override {
+        return real_.open_input(path, out);
+    }
+    int create_output(const std::string& folder, std::unique_ptr<platform::output_file>& out) override {
+        return real_.create_output(folder, out);
+    }
+    std::string message(int code) override { return real_.message(code); }
+
+  private:
+    platform::files& real_ = platform::system_files();
+    std::vector<std::pair<std::string, int>> failing_;
+};
+
+struct list_row {
+    std::string path;
+    int state;
+    int action;
+    bool operator==(const list_row&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const list_row& r) {
+    return os << "{" << r.path << ", " << r.state << ", 0x" << std::hex << r.action << std::dec << "}";
+}
+
+class temp_pair : public ::testing::Test {
+  protected:
+    temp_pair() {
+        std::string pattern = (fs::temp_directory_path() / "engine.XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+        fs::create_directories(left_base());
+        fs::create_directories(right_base());
+        project.name = "P";
+        project.left_folders = {left_base()};
+        project.right_folders = {right_base()};
+        project.recursive = true;
+        project.time_tolerance = 2;
+    }
+    ~temp_pair() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    std::string left_base() const { return root + "/left"; }
+    std::string right_base() const { return root + "/right"; }
+
+    static void file(const std::string& path, std::int64_t time, std::size_t size = 1) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+        const timespec times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    }
+    static void folder(const std::string& path) { fs::create_directories(path); }
+
+    // Stores the history sets of the module's current pair, as a synchronisation would have left them.
+    void store_history(const module& engine, const history_set& left, const history_set& right) const {
+        const core::application::history_store store("default");
+        store.save(engine.history_name(true), left);
+        store.save(engine.history_name(false), right);
+    }
+
+    using row = list_row;
+    // The module's list as (relative path, state, action) rows.
+    static std::vector<row> rows(const module& engine) {
+        std::vector<row> out;
+        for (const element& item : engine.element_list())
+            out.push_back({item.relative_path, item.state, item.action});
+        return out;
+    }
+
+    std::string root;
+    module::project_record project;
+};
+
+// Records the module's signals as short texts, in the order the listeners receive them.
+struct signal_recorder {
+    explicit signal_recorder(module& engine) {
+        const auto note = [this](const char* text) { return [this, text] { events.push_back(text); }; };
+        engine.missing_folder_query.connect([this](const std::string& folder) {
+            events.push_back("missing " + folder);
+            return create_missing;
+        });
+        engine.directory_search.connect(note("directory_search"));
+        engine.left_file_found.connect(note("left_file"));
+        engine.left_folder_found.connect(note("left_folder"));
+        engine.right_file_found.connect(note("right_file"));
+        engine.right_folder_found.connect(note("right_folder"));
+        engine.generate_list.connect(note("generate_list"));
+        engine.begin_compare.connect(
+            [this](const unsigned& n) { events.push_back("begin_compare " + std::to_string(n)); });
+        engine.element_compared.connect(
+            [this](const element& e) { events.push_back("compared " + e.relative_path); });
+        engine.end_analyze.connect(note("end_analyze"));
+        engine.begin_sync.connect(
+            [this](const unsigned& n) { events.push_back("begin_sync " + std::to_string(n)); });
+        engine.sync_progress.connect([this](const module::progress_info& p) {
+            if (p.phase != 0) {
+                EXPECT_TRUE(p.path.empty() && p.location.empty() && p.action == 0 && p.error == 0);
+                events.push_back("phase " + std::to_string(p.phase));
+            } else {
+                events.push_back("element " + p.path);
+            }
+        });
+        engine.sync_stats.connect([this](const stats::object&) { events.push_back("stats"); });
+        engine.end_sync.connect(note("end_sync"));
+    }
+
+    bool create_missing = false;
+    std::vector<std::string> events;
+};
+
+}  // namespace bv::sync::testing
