@@ -1,9 +1,17 @@
 #include "app/nogui.hpp"
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string_view>
 
+#include "app/options.hpp"
+#include "core/exception.hpp"
+#include "core/log_channel.hpp"
 #include "core/text.hpp"
+#include "sync/data_store.hpp"
+#include "sync/module.hpp"
+#include "sync/templates.hpp"
 
 namespace bv::nogui {
 
@@ -34,7 +42,116 @@ const char* state_marker(int state) {
     }
 }
 
+// Whether the project file can be opened for reading; a folder cannot, as on the system the program
+// was first written for.
+bool can_open(const std::string& path) {
+    std::error_code ignored;
+    return !std::filesystem::is_directory(path, ignored) && std::ifstream(path, std::ios::binary).is_open();
+}
+
+// The console listeners of the module's signals. An element report with an error code and a kind of
+// change is one that the pair's errors counter counts.
+void bind(sync::module& module, int& failed_elements) {
+    const empty_function nothing;
+    module.abort_query.connect([] { return false; });
+    module.missing_folder_query.connect(&nonexistant_base);
+    module.directory_search.connect(nothing);
+    module.left_file_found.connect(nothing);
+    module.left_folder_found.connect(nothing);
+    module.right_file_found.connect(nothing);
+    module.right_folder_found.connect(nothing);
+    module.generate_list.connect(nothing);
+    module.begin_compare.connect(nothing);
+    module.element_compared.connect(&print_comparison);
+    module.end_analyze.connect(nothing);
+    module.begin_sync.connect(nothing);
+    module.sync_progress.connect([&failed_elements](const sync::module::progress_info& report) {
+        if (report.error != 0 && report.action != 0)
+            ++failed_elements;
+    });
+    module.end_sync.connect(nothing);
+}
+
+int run_project(const std::string& path, const std::string& element, bool no_sync) {
+    core::verbose << "loading project '" << path << "'...\n";
+    if (!can_open(path)) {
+        std::cerr << "The project file specified in the command line cannot be opened.\n"
+                  << "This error occured while trying to load the following project file:\n\n"
+                  << path << "\n\nPlease check the path and try again."
+                  << "\n";
+        return -1;
+    }
+    sync::project::version_1_1::object project;
+    sync::project::load_file(path, project);
+    // A file that opens but does not load leaves the record without folders, and the engine needs one
+    // on each side.
+    if (project.left_folders.empty() || project.right_folders.empty())
+        throw core::application::data_bad_object();
+
+    sync::module module;
+    int failed_elements = 0;
+    bind(module, failed_elements);
+    sync::template_::version_1_1::object rules;
+    sync::project::tasks(project).sync_template(rules);
+    sync::preferences::version_1_1::object preferences;
+    core::application::preferences_store(core::application::profile()).load("globals", preferences);
+    module.set_project(project);
+    module.set_template(rules);
+    module.set_preferences(preferences);
+
+    if (!element.empty()) {
+        core::verbose << "Analyzing element '" << element << "' ...\n";
+        module.analyze_element(element);
+        if (!no_sync) {
+            core::verbose << "starting synchronization ...\n";
+            module.sync_element(element);
+        }
+    } else {
+        core::verbose << "Analyzing ...\n";
+        module.analyze();
+        if (!no_sync) {
+            core::verbose << "starting synchronization ...\n";
+            module.sync();
+        }
+    }
+    core::verbose << "... done!\n";
+    return failed_elements > 0 ? elements_failed : 0;
+}
+
 }  // namespace
+
+int run(int, char**) {
+    const core::time_value now = core::current_time();
+    core::verbose << "----- command issued on " << header_date(now) << " - " << header_clock(now)
+                  << " -----\n";
+    const std::string path = core::application::project_file();
+    const std::string element = core::application::project_element();
+    const bool no_sync = core::application::no_sync();
+    if (path.empty()) {
+        std::cerr
+            << "missing argument: a project file must be specified. use --help to view the list of command "
+               "options.\n";
+        return -1;
+    }
+    // The element is joined to the base folders: one that leads outside them is not the run's to touch.
+    if (!element.empty() && !acceptable_element(element)) {
+        std::cerr << "invalid argument: the element '" << element
+                  << "' must be a relative path inside the project's folders.\n";
+        return -1;
+    }
+    try {
+        return run_project(path, element, no_sync);
+    } catch (const core::exception& failure) {
+        core::debug << "Program Terminated: " << failure.message() << "\n";
+        std::cerr << "Program Terminated: " << failure.message() << "\n";
+        return run_failed;
+    }
+}
+
+void print_comparison(const sync::element& element) {
+    core::verbose << comparison_line(element.relative_path, element.state);
+    core::verbose << "\n";
+}
 
 std::string header_date(core::time_value time) {
     const std::string month = core::format_time("%m", time);
