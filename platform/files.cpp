@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace bv::platform {
 namespace {
@@ -206,6 +208,8 @@ class system_output : public output_file {
 
 class system_files_type : public files {
   public:
+    explicit system_files_type(bool unnamed_files) : unnamed_files_(unnamed_files) {}
+
     int status(const std::string& path, file_status& out, bool follow_link) override {
         struct stat info;
         const int result = follow_link ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
@@ -279,20 +283,16 @@ class system_files_type : public files {
     }
 
     int create_output(const std::string& folder, std::unique_ptr<output_file>& out) override {
-        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            out = std::make_unique<system_output>(fd, std::string());
-            return 0;
+        if (unnamed_files_) {
+            const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                out = std::make_unique<system_output>(fd, std::string());
+                return 0;
+            }
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                return last_error();
         }
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return last_error();
-        std::string name =
-            (folder.empty() || folder.back() == '/' ? folder : folder + "/") + ".zarn-copy-XXXXXX";
-        const int hidden = ::mkostemp(name.data(), O_CLOEXEC);
-        if (hidden < 0)
-            return last_error();
-        out = std::make_unique<system_output>(hidden, std::move(name));
-        return 0;
+        return create_hidden_output(folder, out);
     }
 
     std::string message(int code) override {
@@ -305,12 +305,40 @@ class system_files_type : public files {
             result.pop_back();
         return result;
     }
+
+  private:
+    // The file system has no unnamed files: a hidden name that nobody else picks, created with the
+    // mode an ordinary new file gets.
+    static int create_hidden_output(const std::string& folder, std::unique_ptr<output_file>& out) {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char suffix[48];
+            std::snprintf(suffix, sizeof suffix, ".zarn-copy-%d-%08x%08x", static_cast<int>(::getpid()),
+                          random(), random());
+            std::string name = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + suffix;
+            const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                out = std::make_unique<system_output>(fd, std::move(name));
+                return 0;
+            }
+            if (errno != EEXIST)
+                return last_error();
+        }
+        return EEXIST;
+    }
+
+    bool unnamed_files_;
 };
 
 }  // namespace
 
 files& system_files() {
-    static system_files_type instance;
+    static system_files_type instance(true);
+    return instance;
+}
+
+files& system_files_with_named_temporaries() {
+    static system_files_type instance(false);
     return instance;
 }
 

@@ -78,5 +78,8 @@ class files {
 };
 
 files& system_files();
+// The real layer as it works where the file system has no unnamed files: new files are written
+// under a hidden temporary name in the target folder.
+files& system_files_with_named_temporaries();
 
 }  // namespace bv::platform

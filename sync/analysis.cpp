@@ -71,12 +71,7 @@ const std::string& module::base_folder(bool left_side) const {
 }
 
 void module::connect_and_list(folder_tree& left, folder_tree& right) {
-    const filesystem::connection left_connection{base_folder(true), "", ""};
-    const filesystem::connection right_connection{base_folder(false), "", ""};
-    bind_directories();
-    left_directory->connect(left_connection);
-    right_directory->connect(right_connection);
-    setup_filters();
+    connect_pair();
     report_phase(reading_structures);
     if (project.recursive) {
         left_directory->list_recursive(left);

@@ -1,5 +1,6 @@
 #include "sync/credential.hpp"
 
+#include "core/log_channel.hpp"
 #include "core/system.hpp"
 #include "core/text.hpp"
 #include "platform/secret_box.hpp"
@@ -19,9 +20,13 @@ std::string key_file() {
 std::string protect_credential(const std::string& plain) {
     if (plain.empty())
         return {};
-    const auto sealed = platform::secret_box::seal(key_file(), plain);
-    if (!sealed)
+    const std::string key = key_file();
+    const auto sealed = platform::secret_box::seal(key, plain);
+    if (!sealed) {
+        // Nothing is stored rather than the plain text.
+        bv::core::err << "error protecting credential: cannot use the key file " + key + "\n";
         return {};
+    }
     return std::string(marker) + bv::core::base64_encode(*sealed);
 }
 

@@ -11,7 +11,8 @@ module::module() :module(platform::system_files()) {}
 
 module::module(platform::files& files) :run_log(std::make_shared<run_log_buffer>()),
     left_directory(std::make_unique<filesystem::local_directory>(files)),
-    right_directory(std::make_unique<filesystem::local_directory>(files)) {
+    right_directory(std::make_unique<filesystem::local_directory>(files)),
+    file_layer(&files) {
     abort_query.connect(core::bind_mem_fn(this, &module::abort_slot));
 }
 
@@ -109,7 +110,9 @@ void module::begin_run() {
             break;
         case 1:
         case 2:
-            if (!project.rotation || project.rotation_index >= rotating_count(project))
+            // A stored index below 0 (a damaged file) would select no folder at all.
+            if (!project.rotation || project.rotation_index < 0 ||
+                project.rotation_index >= rotating_count(project))
                 project.rotation_index = 0;
             left_index = project.folder_mode == 1 ? 0 : project.rotation_index;
             right_index = project.folder_mode == 1 ? project.rotation_index : 0;

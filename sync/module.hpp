@@ -208,6 +208,22 @@ class module {
     history_set left_history;
     history_set right_history;
     std::array<std::int64_t, 4> size_bounds{};  // include low, include high, exclude low, exclude high
+
+    // Steps of execution and of the single-entry operations (execute.cpp, history_update.cpp,
+    // single_entry.cpp).
+    enum class pass { create_folders, files, remove_folders };
+    // False when the abort query ended the pass.
+    bool execute_pass(pass which, filesystem::directory* left_backup, filesystem::directory* right_backup);
+    void create_folder(const element& item);
+    void execute_file(const element& item, filesystem::directory* left_backup, filesystem::directory* right_backup);
+    void remove_folder(const element& item);
+    void purge_backups();
+    void save_history_sets(const std::string& left_name, const std::string& right_name) const;
+    // Binds, connects and filters both directories for the current pair.
+    void connect_pair();
+    bool refuse_outside(const std::string& relative_path) const;
+    // The file layer of the two directories, also used by the backup and purge directories.
+    platform::files* file_layer;
 };
 
 }  // namespace bv::sync

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/log_channel.hpp"
+#include "sync/filesystem/paths.hpp"
 
 namespace bv::sync {
 namespace {
@@ -26,11 +27,6 @@ const char* reason_name(int code) {
     }
 }
 
-std::string parent_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 }  // namespace
 
 vss::vss(platform::libvss::library& library) : library_(library) {}
@@ -46,11 +42,11 @@ std::string vss::volume_root(const std::string& folder, platform::files& files) 
     while (files.status(path, info, true) != 0) {
         if (path == "/")
             return std::string();
-        path = parent_of(path);
+        path = filesystem::parent_of(path);
     }
     // Up while the parent lies on the same device: the last folder reached is the mount point.
     while (path != "/") {
-        const std::string parent = parent_of(path);
+        const std::string parent = filesystem::parent_of(path);
         platform::file_status parent_info;
         if (files.status(parent, parent_info, true) != 0 || parent_info.device != info.device)
             break;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "sync/filesystem/error_text.hpp"
+#include "sync/filesystem/paths.hpp"
 
 namespace bv::sync::filesystem {
 namespace {
@@ -11,13 +12,6 @@ namespace {
 void check(int error) {
     if (error != 0)
         throw static_cast<error_code>(error);
-}
-
-std::string folder_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 }  // namespace
@@ -40,7 +34,7 @@ void copy_file(platform::files& files, const vss& shadow, const std::string& sou
 
     // The data goes into a file without a name: destroyed unpublished on any way out, it leaves nothing.
     std::unique_ptr<platform::output_file> output;
-    check(files.create_output(folder_of(target), output));
+    check(files.create_output(parent_of(target), output));
     const auto buffer = std::make_unique_for_overwrite<char[]>(copy_buffer_size);
     for (;;) {
         std::size_t got = 0;

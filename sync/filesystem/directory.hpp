@@ -4,7 +4,8 @@
 // run on that thread.
 //
 // Failures: connect throws bad_connection; copy_from and backup_from throw the error_code of the
-// step that failed; every other operation reports nothing and never throws.
+// step that failed; remove answers whether the entry went; every other operation reports nothing
+// and never throws.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,8 @@ class directory : public core::abortable {
     virtual void set_time(const std::string& full, std::int64_t seconds) = 0;
     virtual std::int64_t get_time(const std::string& full) const = 0;
     virtual std::int64_t get_size(const std::string& full) const = 0;
-    virtual void remove(const std::string& full) = 0;
+    // Answers 0 when the entry is gone (also when it was already missing), else the failure's code.
+    virtual error_code remove(const std::string& full) = 0;
     virtual void remove_relative(const std::string& relative) = 0;
     virtual void create_directory(const std::string& full) = 0;
     virtual void create_relative(const std::string& relative) = 0;

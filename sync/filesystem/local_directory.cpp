@@ -31,7 +31,7 @@ void local_directory::connect(const connection& target) {
             connected = target;
             return;
         }
-        if (!missing_folder_query(target.path))
+        if (!missing_folder_query || !missing_folder_query(target.path))
             throw bad_connection(path_does_not_exist);
         create_path(target.path);
         if (files_.status(target.path, status, true) != 0)
@@ -138,16 +138,14 @@ std::int64_t local_directory::get_size(const std::string& full) const {
     return status.size;
 }
 
-void local_directory::remove(const std::string& full) {
+error_code local_directory::remove(const std::string& full) {
     platform::file_status status;
-    if (files_.status(full, status) != 0)
-        return;
+    if (const int code = files_.status(full, status); code != 0)
+        return code == ENOENT ? 0 : static_cast<error_code>(code);
     files_.clear_read_only(full);
-    if (status.kind == platform::entry_kind::folder) {
-        files_.remove_folder(full);
-    } else {
-        files_.remove_file(full);
-    }
+    const int code =
+        status.kind == platform::entry_kind::folder ? files_.remove_folder(full) : files_.remove_file(full);
+    return static_cast<error_code>(code);
 }
 
 void local_directory::remove_relative(const std::string& relative) {

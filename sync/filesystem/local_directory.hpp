@@ -26,7 +26,7 @@ class local_directory : public directory {
     void set_time(const std::string& full, std::int64_t seconds) override;
     std::int64_t get_time(const std::string& full) const override;
     std::int64_t get_size(const std::string& full) const override;
-    void remove(const std::string& full) override;
+    error_code remove(const std::string& full) override;
     void remove_relative(const std::string& relative) override;
     void create_directory(const std::string& full) override;
     void create_relative(const std::string& relative) override;

@@ -15,6 +15,13 @@ std::string relative_path_of(const std::string& full_path, const std::string& ba
     return length + 1 < full_path.size() ? full_path.substr(length + 1) : std::string();
 }
 
+std::string parent_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 std::string leaf_of(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -59,7 +59,7 @@ TEST(filter_test, predicate_matches_whole_names_case_sensitively) {
         {"?", {"a", ".", "?"}, {"", "ab"}},
         {"a(1)", {"a(1)"}, {"a1", "a((1))"}},
         {"", {""}, {"a"}},
-        {"*", {"", "anything at all", "\xE9t\xE9"}, {}},
+        {"*", {"", "anything at all", "\xE9t\xE9", "line\nbreak"}, {}},
         {"a\\b", {"a\\b"}, {"ab", "a/b"}},
     };
     for (const auto& c : cases) {

@@ -111,34 +111,38 @@ TEST_F(files_test, listing_gives_names_and_kinds_and_never_follows_a_link_in_the
 }
 
 TEST_F(files_test, an_output_file_gets_its_name_only_when_published) {
-    folder("t");
-    {
+    for (files* layer : {&system_files(), &system_files_with_named_temporaries()}) {
+        std::filesystem::remove_all(path("t"));
+        folder("t");
+        {
+            std::unique_ptr<output_file> out;
+            ASSERT_EQ(layer->create_output(path("t"), out), 0);
+            ASSERT_EQ(out->write("partial", 7), 0);
+        }
+        EXPECT_TRUE(names("t").empty());
+
         std::unique_ptr<output_file> out;
-        ASSERT_EQ(fs.create_output(path("t"), out), 0);
-        ASSERT_EQ(out->write("partial", 7), 0);
+        ASSERT_EQ(layer->create_output(path("t"), out), 0);
+        ASSERT_EQ(out->write("complete", 8), 0);
+        ASSERT_EQ(out->set_time({1000000000, 123456789}), 0);
+        ASSERT_EQ(out->publish(path("t/name")), 0);
+        out.reset();
+        EXPECT_EQ(names("t"), std::vector<std::string>{"name"});
+        EXPECT_EQ(read("t/name"), "complete");
+        struct stat info;
+        ASSERT_EQ(::stat(path("t/name").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+        EXPECT_EQ(info.st_mtim.tv_nsec, 123456789);
+        EXPECT_TRUE(info.st_mode & S_IWUSR);
+
+        ASSERT_EQ(layer->create_output(path("t"), out), 0);
+        ASSERT_EQ(out->write("new", 3), 0);
+        EXPECT_EQ(out->publish(path("t/name")), EEXIST);
+        out.reset();
+        EXPECT_EQ(read("t/name"), "complete");
+        EXPECT_EQ(names("t"), std::vector<std::string>{"name"});
+        EXPECT_EQ(layer->create_output(path("missing"), out), ENOENT);
     }
-    EXPECT_TRUE(names("t").empty());
-
-    std::unique_ptr<output_file> out;
-    ASSERT_EQ(fs.create_output(path("t"), out), 0);
-    ASSERT_EQ(out->write("complete", 8), 0);
-    ASSERT_EQ(out->set_time({1000000000, 123456789}), 0);
-    EXPECT_TRUE(names("t").empty());
-    ASSERT_EQ(out->publish(path("t/name")), 0);
-    out.reset();
-    EXPECT_EQ(read("t/name"), "complete");
-    struct stat info;
-    ASSERT_EQ(::stat(path("t/name").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
-    EXPECT_EQ(info.st_mtim.tv_nsec, 123456789);
-    EXPECT_TRUE(info.st_mode & S_IWUSR);
-
-    ASSERT_EQ(fs.create_output(path("t"), out), 0);
-    ASSERT_EQ(out->write("new", 3), 0);
-    EXPECT_EQ(out->publish(path("t/name")), EEXIST);
-    out.reset();
-    EXPECT_EQ(read("t/name"), "complete");
-    EXPECT_EQ(names("t"), std::vector<std::string>{"name"});
 }
 
 TEST_F(files_test, messages_are_the_systems_own_and_empty_for_unknown_codes) {

@@ -62,14 +62,14 @@ TEST(archive_format, class_information_comes_once_per_class_before_its_first_obj
     EXPECT_EQ(written(history), "22 serialization::archive 4 0 0 2 0 1 a 3 b\\c\n");
 
     const std::vector<release> releases{{"Zarnwell", 7, {"one"}}, {"Z", -2, {}}};
+    // clang-format off
     EXPECT_EQ(written(releases), tokens()
-                                     .header()(0)(0)(2)(0)  // list: class information, count, item version
-                                 (0)(0)
-                                     .text("Zarnwell")(7)  // first record: class information
-                                 (0)(0)(1)(0)
-                                     .text("one")          // its change list: class information
-                                     .text("Z")(-2)(0)(0)  // second record and list: none
-                                     .str());
+        .header()(0)(0)(2)(0)         // the list: class information, count, item version
+        (0)(0).text("Zarnwell")(7)    // the first record with its class information
+        (0)(0)(1)(0).text("one")      // its change list with the class information of lists
+        .text("Z")(-2)(0)(0)          // the second record and its list without
+        .str());
+    // clang-format on
     std::vector<release> back;
     EXPECT_EQ(read_error(written(releases), back), "");
     EXPECT_EQ(back, releases);

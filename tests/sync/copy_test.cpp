@@ -29,15 +29,16 @@ class copy_test : public bv::testing::temp_folder {
         right.connect({path("right"), "", ""});
     }
 
-    // The error code that copying the relative path from left to right throws, 0 when it succeeds.
-    error_code copy(const std::string& relative) {
+    // The error code that copying the relative path throws, 0 when it succeeds.
+    static error_code copy_between(directory& target, const directory& source, const std::string& relative) {
         try {
-            right.copy_from(left, relative);
+            target.copy_from(source, relative);
         } catch (error_code code) {
             return code;
         }
         return 0;
     }
+    error_code copy(const std::string& relative) { return copy_between(right, left, relative); }
 
     struct timespec modified(const std::string& relative) const {
         struct stat info {};
@@ -119,13 +120,27 @@ TEST_F(copy_test, a_failed_step_throws_its_code_and_leaves_no_file_behind) {
         {"disk full", {}, {1024 * 1024, ENOSPC}, 0, ENOSPC},
         {"final link refused", {}, {}, EPERM, EPERM},
     };
-    for (const auto& c : cases) {
-        fake.read_failure = c.read;
-        fake.write_failure = c.write;
-        fake.publish_error = c.publish;
-        EXPECT_EQ(copy("big"), static_cast<error_code>(c.expected)) << c.step;
-        EXPECT_TRUE(names("right").empty()) << c.step;
-        EXPECT_EQ(read("left/big"), data) << c.step;
+    // Also where the file system has no unnamed files and the data goes to a hidden name first.
+    platform::fake_files named(platform::system_files_with_named_temporaries());
+    local_directory named_left{named, shadow};
+    local_directory named_right{named, shadow};
+    named_left.connect({path("left"), "", ""});
+    named_right.connect({path("right"), "", ""});
+    const struct {
+        platform::fake_files& files;
+        local_directory& source;
+        local_directory& target;
+    } layers[] = {{fake, left, right}, {named, named_left, named_right}};
+    for (const auto& layer : layers) {
+        for (const auto& c : cases) {
+            layer.files.read_failure = c.read;
+            layer.files.write_failure = c.write;
+            layer.files.publish_error = c.publish;
+            EXPECT_EQ(copy_between(layer.target, layer.source, "big"), static_cast<error_code>(c.expected))
+                << c.step;
+            EXPECT_TRUE(names("right").empty()) << c.step;
+            EXPECT_EQ(read("left/big"), data) << c.step;
+        }
     }
 }
 

@@ -187,20 +187,25 @@ TEST_F(directory_test, filters_apply_to_leaf_names_and_a_rejected_folder_is_not_
 }
 
 TEST_F(directory_test, the_abort_query_stops_the_listing_after_the_current_entry_at_every_depth) {
-    connect(dir);
+    // One folder per level, so that the order of the enumeration does not matter.
+    write("chain/x/y/z/f1", "1");
+    write("chain/x/y/z/f2", "2");
+    write("chain/x/y/z/f3", "3");
+    connect(dir, "chain");
     int asked = 0;
     bool answered_true = false;
     bool listed_after_abort = false;
-    const int stop_at = 3;
     dir.set_abort_query([&] {
-        answered_true = ++asked >= stop_at;
+        answered_true = ++asked >= 2;
         return answered_true;
     });
     dir.file_found = dir.folder_found = [&] { listed_after_abort = listed_after_abort || answered_true; };
     folder_tree tree;
     dir.list_recursive(tree);
     EXPECT_FALSE(listed_after_abort);
-    EXPECT_EQ(paths_of(tree).size(), static_cast<std::size_t>(stop_at));
+    // x, y, z and two files; then z's level stops and y's, x's and the base's each ask once more.
+    EXPECT_EQ(paths_of(tree).size(), 5u);
+    EXPECT_EQ(asked, 5);
     EXPECT_FALSE(tree.enumeration_failed);
 }
 
@@ -257,6 +262,9 @@ TEST(paths_test, join_relative_and_leaf) {
     EXPECT_EQ(relative_path_of("/base/a/b.txt", "/base/"), "a/b.txt");
     EXPECT_EQ(relative_path_of("/etc", "/"), "etc");
     EXPECT_EQ(relative_path_of("/base", "/base"), "");
+    EXPECT_EQ(parent_of("/data/x.txt"), "/data");
+    EXPECT_EQ(parent_of("/x.txt"), "/");
+    EXPECT_EQ(parent_of("x.txt"), ".");
     EXPECT_EQ(leaf_of("/data/x.txt"), "x.txt");
     EXPECT_EQ(leaf_of("C:\\data\\x.txt"), "C:\\data\\x.txt");
     EXPECT_EQ(leaf_of("x.txt"), "x.txt");

@@ -1,0 +1,226 @@
+// Execution of the decided plan of one folder pair: folders created, files backed up, removed and
+// copied, folders removed deepest first, each element counted and reported; with safe sync the backup
+// roots of the pair and the purge of old backup runs.
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/log_channel.hpp"
+#include "core/time.hpp"
+#include "sync/filesystem/local_directory.hpp"
+#include "sync/module.hpp"
+
+namespace bv::sync {
+
+namespace {
+
+constexpr const char* backup_stamp_format = "%Y.%m.%d %H.%M";
+
+// Only folders named like a backup run ("2024.01.31 17.05") are purged: whatever else lies beside
+// them, such as another project's folder when the project's name is empty, is never removed.
+bool is_backup_run_name(const std::string& name) {
+    static const std::string form = "dddd.dd.dd dd.dd";
+    if (name.size() != form.size())
+        return false;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+        if (form[i] == 'd' ? !digit : name[i] != form[i])
+            return false;
+    }
+    return true;
+}
+
+void write_error_line(filesystem::error_code code) {
+    core::verbose << "Error: Previous operation was not complete. " + filesystem::error_text(code) + "...\n";
+}
+
+}  // namespace
+
+void module::execute() {
+    begin_sync(static_cast<unsigned>(elements.size()));
+
+    std::unique_ptr<filesystem::local_directory> left_backup;
+    std::unique_ptr<filesystem::local_directory> right_backup;
+    if (preferences.safe_sync) {
+        left_backup = std::make_unique<filesystem::local_directory>(*file_layer);
+        right_backup = std::make_unique<filesystem::local_directory>(*file_layer);
+        const std::string run_folder = preferences.backup_folder + "/" + project.name + "/" +
+                                       core::format_time(backup_stamp_format, start_time);
+        const std::string pair_number = std::to_string(std::max(left_index, right_index));
+        for (const auto& [backup, root] :
+             {std::pair{left_backup.get(), run_folder + "/left" + pair_number},
+              std::pair{right_backup.get(), run_folder + "/right" + pair_number}}) {
+            backup->create_path(root);
+            backup->connect({root, "", ""});
+        }
+    }
+
+    report_phase(sync_started);
+    if (!execute_pass(pass::create_folders, left_backup.get(), right_backup.get()) ||
+        !execute_pass(pass::files, left_backup.get(), right_backup.get()) ||
+        !execute_pass(pass::remove_folders, left_backup.get(), right_backup.get()))
+        return;
+
+    if (preferences.safe_sync) {
+        left_backup->disconnect();
+        right_backup->disconnect();
+        // A negative count would purge the run just made, with the only copies of what it removed.
+        if (preferences.backup_runs_kept > 0)
+            purge_backups();
+    }
+    report_phase(sync_complete);
+}
+
+bool module::execute_pass(pass which, filesystem::directory* left_backup,
+                          filesystem::directory* right_backup) {
+    const auto run = [&](const element& item) {
+        if (aborted())
+            return false;
+        try {
+            switch (which) {
+                case pass::create_folders:
+                    if (item.is_folder)
+                        create_folder(item);
+                    break;
+                case pass::files:
+                    if (!item.is_folder && item.action != 0)
+                        execute_file(item, left_backup, right_backup);
+                    break;
+                case pass::remove_folders:
+                    if (item.is_folder)
+                        remove_folder(item);
+                    break;
+            }
+        } catch (filesystem::error_code code) {
+            write_error_line(code);
+            element_done(item, code);
+        }
+        return true;
+    };
+    if (which == pass::remove_folders)
+        return std::all_of(elements.rbegin(), elements.rend(), run);
+    return std::all_of(elements.begin(), elements.end(), run);
+}
+
+void module::create_folder(const element& item) {
+    const auto copy_line = [&item](const std::string& from, const std::string& to) {
+        core::verbose << "Copying directory: '" + item.relative_path + "' ... From '" + from + "' To '" + to +
+                             "'\n";
+    };
+    if (item.action & element::copy_right_to_left) {
+        copy_line(base_folder(false), base_folder(true));
+        left_directory->create_relative(item.relative_path);
+    }
+    if (item.action & element::copy_left_to_right) {
+        copy_line(base_folder(true), base_folder(false));
+        right_directory->create_relative(item.relative_path);
+    }
+    element_done(item, 0);
+}
+
+void module::execute_file(const element& item, filesystem::directory* left_backup,
+                          filesystem::directory* right_backup) {
+    const bool backed_up =
+        preferences.safe_sync && (((item.action & element::removed) && preferences.backup_deleted) ||
+                                  ((item.action & element::replaced) && preferences.backup_replaced));
+    // Answers false when the file stays: the element then has its error, and nothing replaces the file.
+    const auto remove = [&](filesystem::directory& side, filesystem::directory* backup,
+                            const std::string& full) {
+        if (backed_up) {
+            core::verbose << "Backup: '" + full + "' ...\n";
+            backup->backup_from(side, item.relative_path);
+        }
+        core::verbose << "Removing '" + full + "' ...\n";
+        if (const filesystem::error_code code = side.remove(full); code != 0) {
+            write_error_line(code);
+            element_done(item, code);
+            return false;
+        }
+        return true;
+    };
+    if ((item.action & element::remove_left) && !remove(*left_directory, left_backup, item.left.full_path))
+        return;
+    if ((item.action & element::remove_right) &&
+        !remove(*right_directory, right_backup, item.right.full_path))
+        return;
+
+    const auto copy_line = [&item](const std::string& from, const std::string& to) {
+        core::verbose << "Copying '" + item.relative_path + "' ... From '" + from + "' To '" + to + "'\n";
+    };
+    if (item.action & element::copy_left_to_right) {
+        copy_line(base_folder(true), base_folder(false));
+        right_directory->copy_from(*left_directory, item.relative_path);
+    }
+    if (item.action & element::copy_right_to_left) {
+        copy_line(base_folder(false), base_folder(true));
+        left_directory->copy_from(*right_directory, item.relative_path);
+    }
+    element_done(item, 0);
+}
+
+void module::remove_folder(const element& item) {
+    // Only an empty folder goes; one that still holds something stays without a report. A side that
+    // has no entry of this element has no folder to try.
+    const auto remove = [](filesystem::directory& side, const std::string& full) {
+        if (full.empty())
+            return;
+        core::verbose << "Removing directory: '" + full + "' ...\n";
+        side.remove(full);
+    };
+    if ((item.action & element::remove_left) || sync_template.purgeLeftFolders)
+        remove(*left_directory, item.left.full_path);
+    if ((item.action & element::remove_right) || sync_template.purgeRightFolders)
+        remove(*right_directory, item.right.full_path);
+}
+
+void module::purge_backups() {
+    report_phase(purging_backups);
+    const std::string project_folder = preferences.backup_folder + "/" + project.name;
+    try {
+        filesystem::local_directory runs(*file_layer);
+        runs.connect({project_folder, "", ""});
+        runs.set_filters("", "*", "*", "");
+        folder_tree listing;
+        runs.list(listing);
+        std::vector<std::string> names;
+        for (const auto& node : listing)
+            if (node.value.is_folder && is_backup_run_name(node.value.name))
+                names.push_back(node.value.name);
+        // The listing's order is the file system's; the stamps sort by time.
+        std::sort(names.begin(), names.end());
+        const auto kept = static_cast<std::size_t>(preferences.backup_runs_kept);
+        for (std::size_t first = 0; names.size() - first > kept; ++first) {
+            const std::string folder = project_folder + "/" + names[first];
+            core::verbose << "Purging backup '" + folder + "' ...\n";
+            runs.remove_tree(folder);
+        }
+    } catch (filesystem::error_code code) {
+        core::verbose << "Error: unexpected error while purging old backups. " +
+                             filesystem::error_text(code) + "...\n";
+    }
+}
+
+void module::element_done(const element& item, std::uint32_t code) {
+    progress_info info;
+    info.path = item.relative_path;
+    info.location = base_folder((item.action & (element::copy_right_to_left | element::remove_left)) != 0);
+    info.error = static_cast<int>(code);
+    int* counter = nullptr;
+    if (item.action & element::created) {
+        info.action = 1;
+        counter = item.is_folder ? &pass_stats.folders_created : &pass_stats.files_copied;
+    } else if (item.action & element::replaced) {
+        info.action = 2;
+        counter = &pass_stats.files_replaced;
+    } else if (item.action & element::removed) {
+        info.action = 3;
+        counter = item.is_folder ? &pass_stats.folders_deleted : &pass_stats.files_deleted;
+    }
+    if (counter != nullptr)
+        ++(code == 0 ? *counter : pass_stats.errors);
+    sync_progress(info);
+}
+
+}  // namespace bv::sync

@@ -1,0 +1,50 @@
+#include "sync/report.hpp"
+
+#include <cstdint>
+
+#include "core/smtp/client.hpp"
+#include "sync/credential.hpp"
+#include "sync/module.hpp"
+
+namespace bv::sync::report {
+
+std::string subject(const std::string& project_name) {
+    return "Sync Report - " + project_name;
+}
+
+std::string body(const std::string& project_name, bool attach_log, const std::string& run_log) {
+    std::string text = "The Sync project titled '" + project_name + "' has been completed!\n\n";
+    if (attach_log)
+        text += "Here is the log file generated:\n\n" + run_log;
+    return text + "\n\nThank you for using Zarnwell.\n";
+}
+
+}  // namespace bv::sync::report
+
+namespace bv::sync {
+
+void module::send_report() {
+    if (aborted() || !preferences.mail_report)
+        return;
+    report_phase(mail_notification);
+    try {
+        core::smtp::client mail;
+        mail.connect(preferences.smtp_server, static_cast<std::uint16_t>(preferences.smtp_port));
+        mail.add_recipient(preferences.recipient_address, preferences.recipient_name);
+        mail.sender_name = preferences.sender_name;
+        mail.sender_address = preferences.sender_address;
+        mail.reply_to_address = preferences.sender_address;
+        mail.subject = report::subject(project.name);
+        mail.body = report::body(project.name, preferences.attach_log, run_log->text());
+        if (preferences.smtp_auth) {
+            mail.auth_method = preferences.smtp_auth_type;
+            mail.user_name = unprotect_credential(preferences.smtp_user);
+            mail.password = unprotect_credential(preferences.smtp_password);
+        }
+        mail.send();
+    } catch (...) {
+        // The report is a courtesy: the client's own traces are its only record of a failure.
+    }
+}
+
+}  // namespace bv::sync

@@ -1,0 +1,273 @@
+// The SMTP client against a real server (aiosmtpd from Debian's packages) with a certificate made
+// for the test and trusted through OpenSSL's SSL_CERT_FILE by this test program only.
+#include <apr_general.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "core/log_channel.hpp"
+#include "core/smtp/client.hpp"
+#include "core/system.hpp"
+#include "core/text.hpp"
+#include "platform/process.hpp"
+
+namespace bv::core::smtp {
+namespace {
+
+namespace fs = boost::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string user = "ann";
+const std::string password = "s3cret:pa55";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path.string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One aiosmtpd process serving from its own folder; stopped when the object goes.
+class real_server {
+  public:
+    real_server(const fs::path& folder, std::vector<std::string> options) : folder_(folder) {
+        fs::create_directories(folder_);
+        const std::string script = get_env("ZARN_SOURCE_DIR") + "/tests/core/smtp_real_server.py";
+        std::vector<std::string> args = {"/usr/bin/python3", script, folder_.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (auto& arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500 && !fs::exists(folder_ / "port"); ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (fs::exists(folder_ / "port"))
+            port_ = static_cast<std::uint16_t>(std::stoi(read_file(folder_ / "port")));
+    }
+    ~real_server() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    real_server(const real_server&) = delete;
+    real_server& operator=(const real_server&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    std::string auth_log() const { return read_file(folder_ / "auth.log"); }
+    bool has_message(int n) const { return fs::exists(folder_ / ("message-" + std::to_string(n) + ".json")); }
+    boost::property_tree::ptree message(int n) const {
+        boost::property_tree::ptree tree;
+        boost::property_tree::read_json((folder_ / ("message-" + std::to_string(n) + ".json")).string(),
+                                        tree);
+        return tree;
+    }
+
+  private:
+    fs::path folder_;
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+class smtp_real_server : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ::signal(SIGPIPE, SIG_IGN);
+        apr_initialize();
+        root_ = fs::temp_directory_path() / fs::unique_path("smtp-%%%%%%");
+        fs::create_directories(root_);
+        // The server's certificate names localhost only; the other one is trusted by nobody's server.
+        make_certificate("server", "subjectAltName=DNS:localhost");
+        make_certificate("stranger", "subjectAltName=DNS:localhost");
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("SSL_CERT_FILE");
+        fs::remove_all(root_);
+        apr_terminate();
+    }
+
+    static void make_certificate(const std::string& name, const std::string& names) {
+        const auto result = platform::process::spawn(
+            {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", (root_ / (name + ".key")).string(), "-out", (root_ / (name + ".pem")).string(),
+             "-days", "2", "-subj", "/CN=" + name, "-addext", names},
+            true);
+        ASSERT_EQ(result.status, 0) << "openssl could not make the test certificate";
+    }
+
+    void SetUp() override { trust("server"); }
+    void trust(const std::string& name) { ::setenv("SSL_CERT_FILE", (root_ / (name + ".pem")).c_str(), 1); }
+
+    std::vector<std::string> tls_options() const {
+        return {"--cert", (root_ / "server.pem").string(), "--key", (root_ / "server.key").string()};
+    }
+    fs::path folder(const std::string& name) const {
+        return root_ / (::testing::UnitTest::GetInstance()->current_test_info()->name() + ("-" + name));
+    }
+
+    void fill(client& mail, int method) {
+        mail.sender_name = "Zarn";
+        mail.sender_address = "zarn@example.org";
+        mail.reply_to_address = "zarn@example.org";
+        mail.subject = "Sync Report - photos";
+        mail.body =
+            "The Sync project titled 'photos' has been completed!\n\nHere is the log file generated:\n\n"
+            "Copied: a.txt\n.hidden copied\n\n\nThank you for using Zarnwell.\n";
+        mail.add_recipient("ann@example.org", "Ann");
+        mail.auth_method = method;
+        if (method != 0) {
+            mail.user_name = user;
+            mail.password = password;
+        }
+        mail.timeout = std::chrono::seconds(10);
+    }
+
+    static inline fs::path root_;
+};
+
+TEST_F(smtp_real_server, receives_a_whole_report_over_starttls_with_either_log_in) {
+    for (const int method : {1, 2}) {
+        real_server server(folder(std::to_string(method)), tls_options());
+        ASSERT_NE(server.port(), 0) << "aiosmtpd did not start";
+        std::string traces;
+        bool sent;
+        testing::internal::CaptureStderr();
+        {
+            const boost::signals2::scoped_connection listening =
+                out.connect([&](const std::string& text) { traces += text; });
+            client mail;
+            fill(mail, method);
+            ASSERT_TRUE(mail.connect("localhost", server.port()));
+            sent = mail.send();
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(sent) << errors;
+        EXPECT_THAT(server.auth_log(), HasSubstr(method == 1 ? "LOGIN ann accepted" : "PLAIN ann accepted"));
+        ASSERT_TRUE(server.has_message(1));
+        const auto message = server.message(1);
+        EXPECT_TRUE(message.get<bool>("tls"));
+        EXPECT_TRUE(message.get<bool>("authenticated"));
+        EXPECT_EQ(message.get<std::string>("mail_from"), "zarn@example.org");
+        EXPECT_EQ(message.get_child("rcpt_tos").front().second.data(), "ann@example.org");
+        const std::string content = message.get<std::string>("content");
+        EXPECT_THAT(content, HasSubstr("Subject: Sync Report - photos\r\n"));
+        EXPECT_THAT(content, HasSubstr("X-Mailer: BV.SMTP.Client by Kestrovan.\r\n"));
+        EXPECT_THAT(content,
+                    HasSubstr("\r\n\r\nThe Sync project titled 'photos' has been completed!\r\n\r\n"
+                              "Here is the log file generated:\r\n\r\nCopied: a.txt\r\n.hidden copied\r\n"
+                              "\r\n\r\nThank you for using Zarnwell.\r\n"));
+        // No credential in any trace, in either encoding.
+        for (const std::string& secret : {password, base64_encode(password), base64_encode(user),
+                                          base64_encode(std::string(1, '\0') + user + '\0' + password)}) {
+            EXPECT_THAT(traces, Not(HasSubstr(secret)));
+            EXPECT_THAT(errors, Not(HasSubstr(secret)));
+        }
+        EXPECT_THAT(traces, HasSubstr("client: STARTTLS\r\n"));
+    }
+}
+
+TEST_F(smtp_real_server, refused_credentials_still_run_the_dialogue_but_send_answers_false) {
+    real_server server(folder("wrong"), tls_options());
+    ASSERT_NE(server.port(), 0);
+    testing::internal::CaptureStderr();
+    {
+        client mail;
+        fill(mail, 1);
+        mail.password = "wrong";
+        ASSERT_TRUE(mail.connect("localhost", server.port()));
+        EXPECT_FALSE(mail.send());
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_THAT(server.auth_log(), HasSubstr("LOGIN ann refused"));
+    ASSERT_TRUE(server.has_message(1)) << "MAIL FROM, RCPT TO and DATA still went out";
+    EXPECT_FALSE(server.message(1).get<bool>("authenticated"));
+}
+
+TEST_F(smtp_real_server, without_tls_no_credentials_leave_but_reports_without_log_in_do) {
+    real_server server(folder("plain"), {});
+    ASSERT_NE(server.port(), 0);
+    testing::internal::CaptureStderr();
+    for (const int method : {1, 2}) {
+        client mail;
+        fill(mail, method);
+        EXPECT_TRUE(mail.connect("localhost", server.port()));
+        EXPECT_FALSE(mail.send());
+    }
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("client: "));
+    EXPECT_EQ(server.auth_log(), "") << "the server offered log-in in the clear; nothing was tried";
+    EXPECT_FALSE(server.has_message(1));
+
+    {
+        client mail;
+        fill(mail, 0);
+        EXPECT_TRUE(mail.connect("localhost", server.port()));
+        EXPECT_TRUE(mail.send());
+    }
+    ASSERT_TRUE(server.has_message(1));
+    EXPECT_FALSE(server.message(1).get<bool>("tls"));
+}
+
+TEST_F(smtp_real_server, a_certificate_that_fails_the_check_ends_the_connection_before_any_log_in) {
+    const struct {
+        const char* what;
+        const char* trusted;
+        const char* host;
+    } cases[] = {
+        {"unknown issuer", "stranger", "localhost"},
+        {"name not in the certificate", "server", "127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        real_server server(folder(c.trusted + std::string("-") + c.host), tls_options());
+        ASSERT_NE(server.port(), 0);
+        trust(c.trusted);
+        testing::internal::CaptureStderr();
+        {
+            client mail;
+            fill(mail, 2);
+            EXPECT_FALSE(mail.connect(c.host, server.port())) << c.what;
+            EXPECT_FALSE(mail.send()) << c.what;
+        }
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("client: ")) << c.what;
+        EXPECT_EQ(server.auth_log(), "") << c.what;
+        EXPECT_FALSE(server.has_message(1)) << c.what;
+    }
+}
+
+TEST_F(smtp_real_server, port_465_speaks_tls_from_the_start) {
+    auto options = tls_options();
+    options.insert(options.end(), {"--implicit-tls", "--port", "465"});
+    real_server server(folder("465"), options);
+    if (server.port() == 0)
+        GTEST_SKIP() << "port 465 cannot be bound here";
+    {
+        client mail;
+        fill(mail, 1);
+        ASSERT_TRUE(mail.connect("localhost", 465));
+        EXPECT_TRUE(mail.send());
+    }
+    ASSERT_TRUE(server.has_message(1));
+    EXPECT_TRUE(server.message(1).get<bool>("authenticated"));
+}
+
+}  // namespace
+}  // namespace bv::core::smtp

@@ -1,0 +1,76 @@
+#include "sync/run_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace bv::sync {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(run_log, lifecycle_writes_header_text_statistics_and_closing_lines) {
+    run_log_buffer log;
+    log.append("old run\n");
+    log.start();
+    log.append("Copying 'a' ...\n");
+    stats::object counts;
+    counts.files_copied = 2;
+    counts.errors = 1;
+    log.append_stats(counts);
+    log.close();
+    const std::string text = log.text();
+
+    const std::string dashes46(46, '-'), dashes38(38, '-');
+    ASSERT_EQ(text.rfind(dashes46 + "\nLog started at: ", 0), 0u);
+    const auto opened = text.find("\n\n\n\nCopying 'a' ...\n");
+    ASSERT_NE(opened, std::string::npos);
+    EXPECT_EQ(text.find("old run"), std::string::npos);
+    const std::string block = "\n------------- Statistics -------------\nFiles Copied:\t2 files.\n";
+    const auto stats_at = text.find(block);
+    ASSERT_NE(stats_at, std::string::npos);
+    EXPECT_GT(stats_at, opened);
+    EXPECT_NE(text.find("Errors encounterd:\t1 errors.\n\n" + dashes38 + "\n\n\nLog closed at: "),
+              std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 41), "\n" + dashes38 + "\n\n");
+
+    log.clear();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(run_log, log_file_names_follow_the_log_mode) {
+    const core::time_value t = 1700000000;  // 2023-11-14 22:13 UTC
+    EXPECT_EQ(log_file_path(0, "/logs", "default", "P", t), "");
+    EXPECT_EQ(log_file_path(1, "/logs", "default", "P", t), "/logs/zarn.default.log");
+    EXPECT_EQ(log_file_path(2, "/logs", "default", "P", t), "/logs/zarn.P.default.log");
+    EXPECT_EQ(log_file_path(3, "/logs", "default", "P", t), "/logs/zarn.P.default.2023.11.14 22.13.log");
+    EXPECT_EQ(log_file_path(4, "/logs", "default", "P", t), "");
+    EXPECT_EQ(log_file_path(-1, "/logs", "default", "P", t), "");
+    EXPECT_EQ(project_zidaded_log_path("/logs", "P", "work"), "/logs/zarn.P.work.zidaded.log");
+    EXPECT_EQ(profile_zidaded_log_path("/logs", "work"), "/logs/zarn.work.zidaded.log");
+}
+
+TEST(run_log, log_files_append_or_replace_and_keep_line_feeds) {
+    const auto folder = std::filesystem::temp_directory_path() / "run_log_files";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto file = (folder / "a.log").string();
+    EXPECT_TRUE(write_log_file(file, "one\n", false));
+    EXPECT_TRUE(write_log_file(file, "two\n", false));
+    EXPECT_EQ(read_file(file), "one\ntwo\n");
+    EXPECT_TRUE(write_log_file(file, "three\n", true));
+    EXPECT_EQ(read_file(file), "three\n");
+    // A file where the log folder should be: nothing is written and nothing thrown.
+    EXPECT_FALSE(write_log_file((folder / "a.log" / "b.log").string(), "x", false));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace bv::sync
