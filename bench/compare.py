@@ -7,7 +7,7 @@ each with an empty right folder. Then, in one run:
   (b) second run with nothing changed,
   (c) a run after 1% of the left files changed (the same files, bytes and times in both copies).
 Each step prints both wall-clock times, their ratio (zarn / rsync) and each process's peak resident
-memory (the largest process of each run, as wait4 reports it). The page cache is warm: the trees were
+memory (the largest process of each run, as GNU time reports it). The page cache is warm: the trees were
 just written. zarn runs with a temporary HOME, so its project and history files stay in the work folder.
 """
 import argparse
@@ -15,8 +15,10 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
+GNU_TIME = "/usr/bin/time"
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_tree  # noqa: E402
@@ -41,15 +43,19 @@ def mirror_project(name, left, right):
 
 
 def timed(argv, env=None):
-    """Wall-clock seconds and peak resident KiB of one process, which must succeed."""
-    start = time.perf_counter()
-    child = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    elapsed = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        sys.exit("%s ended with status %d" % (argv[0], child.returncode))
-    return elapsed, usage.ru_maxrss
+    """Wall-clock seconds and peak resident KiB of one process, which must succeed.
+
+    GNU time measures the memory: a child forked from this script would report this script's own
+    peak, which the kernel carries over an exec.
+    """
+    with tempfile.NamedTemporaryFile("r") as report:
+        start = time.perf_counter()
+        status = subprocess.call([GNU_TIME, "-o", report.name, "-f", "%M"] + argv, env=env,
+                                 stdout=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start
+        if status != 0:
+            sys.exit("%s ended with status %d" % (argv[0], status))
+        return elapsed, int(report.read().split()[-1])
 
 
 def tree_listing(root):
@@ -114,8 +120,8 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the trees afterwards")
     parser.add_argument("counts", nargs="*", type=int, default=[10000, 100000])
     args = parser.parse_args()
-    if not shutil.which("rsync"):
-        sys.exit("rsync is not installed (bench/run.sh installs it)")
+    if not shutil.which("rsync") or not os.access(GNU_TIME, os.X_OK):
+        sys.exit("rsync or GNU time is not installed (bench/run.sh installs them)")
     binary = os.path.abspath(args.binary)
     for count in args.counts:
         bench(count, binary, os.path.abspath(args.work), args.keep)
