@@ -25,25 +25,25 @@ constexpr const char* month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 const char* state_marker(int state) {
     switch (state) {
-        case 1:
+        case sync::element::equal:
             return " === equal === ";
-        case 2:
+        case sync::element::single_left:
             return " <<< left      ";
-        case 3:
+        case sync::element::single_right:
             return "     right >>> ";
-        case 6:
+        case sync::element::newer_left:
             return " >>> newer >>> ";
-        case 7:
+        case sync::element::newer_right:
             return " <<< newer <<< ";
-        case 8:
+        case sync::element::conflict:
             return " X different X ";
         default:
             return "";
     }
 }
 
-// Whether the project file can be opened for reading; a folder cannot, as on the system the program
-// was first written for.
+// Whether the project file can be opened for reading. A folder opens on Linux but reads nothing, so
+// it counts as a file that cannot be opened.
 bool can_open(const std::string& path) {
     std::error_code ignored;
     return !std::filesystem::is_directory(path, ignored) && std::ifstream(path, std::ios::binary).is_open();
@@ -166,9 +166,9 @@ std::string header_clock(core::time_value time) {
 std::string comparison_line(const std::string& relative_path, int state) {
     const std::string name = core::elide_middle(relative_path, column_width - 3);
     const std::string padding(column_width - name.size(), ' ');
-    std::string line = state == 3 ? std::string(column_width, ' ') : name + padding;
+    std::string line = state == sync::element::single_right ? std::string(column_width, ' ') : name + padding;
     line += state_marker(state);
-    if (state != 2)
+    if (state != sync::element::single_left)
         line += padding + name;
     return line;
 }
