@@ -213,6 +213,10 @@ TEST_F(nogui_run, a_missing_base_folder_is_not_created_and_fails_the_run) {
     EXPECT_EQ(result.err, "Base path not found! The path: \"" + missing.string() +
                               "\" was not found... aborting!\nProgram Terminated: Path does not exist!\n");
     EXPECT_FALSE(fs::exists(missing));
+    // The debug channel gets the same line.
+    EXPECT_NE(zarn({"--nogui", "--debug", "--project=" + project})
+                  .out.find("Program Terminated: Path does not exist!\n"),
+              std::string::npos);
     EXPECT_EQ(read_tree(right), right_start);
 }
 
