@@ -144,10 +144,4 @@ bool parse_command_line(const std::string& command_line) { return parse(split_wi
 
 bool parse_arguments(const std::vector<std::string>& arguments) { return parse(arguments); }
 
-std::string profile() { return program_options.profile; }
-std::string project_file() { return program_options.project; }
-std::string project_element() { return program_options.proj_element; }
-bool nogui_mode() { return program_options.nogui; }
-bool no_sync() { return program_options.proj_nosync; }
-
 }  // namespace bv::core::application

@@ -1,7 +1,6 @@
-// The program's text archives: Boost.Serialization text archives with the program's own header
-// ("22 serialization::archive 4"), reading that never allocates more than the input holds, and the
-// texts of archive errors. Any serializable type goes through them (records, history sets, lists of
-// version records). An archive object belongs to one thread.
+// The program's text archives for any serializable type (records, history sets, version lists): the
+// header "22 serialization::archive 4", reads that never allocate beyond the input, and the texts of
+// archive errors. An archive object belongs to one thread.
 #pragma once
 
 #include <boost/archive/archive_exception.hpp>

@@ -1,7 +1,6 @@
-// The per-user data store: maps a record name to its file <home>/.brevan.zarn.2.0/<owner>/<category>/
-// <name><extension>, and loads, saves and removes records of any serializable type by name. A store
-// holds no file and no cache between calls; instances are made on the stack of any thread. Two
-// writers of one record at the same moment are not guarded against.
+// The per-user data store: loads, saves and removes records of any serializable type by name in
+// <home>/.brevan.zarn.2.0/<owner>/<category>/<name><extension>. Holds no file and no cache; made on
+// the stack of any thread. Two writers of one record at the same moment are not guarded against.
 #pragma once
 
 #include <functional>

@@ -1,13 +1,9 @@
 #include "sync/profile.hpp"
 
-// The record itself is one of the process-wide objects, linked into every program and test before
-// the libraries; its accessors live in the application library above this one.
-#include "app/options.hpp"
+#include "core/application.hpp"
 
 namespace bv::sync {
 
-std::string current_profile() {
-    return core::application::program_options.profile;
-}
+std::string current_profile() { return core::application::profile(); }
 
 }  // namespace bv::sync

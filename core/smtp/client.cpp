@@ -197,23 +197,23 @@ bool client::start_tls(const std::string& host) {
     return false;
 }
 
-bool client::greet(const std::string& local_name) {
+bool client::greet(const std::string& host, const std::string& local_name) {
     read_reply();
     const bool failed_before = failed_;
     send_line("EHLO " + local_name + "\r\n");
     int code = read_reply();
+    std::vector<std::string> capabilities;
     if (code >= 500 && code < 600) {
         failed_ = failed_before;
         send_line("HELO " + local_name + "\r\n");
         read_reply();
-        capabilities_.clear();
     } else {
-        capabilities_ = ehlo_keywords(last_reply_);
+        capabilities = ehlo_keywords(last_reply_);
     }
     if (!channel_)
         return false;
     if (channel_->secure() ||
-        std::find(capabilities_.begin(), capabilities_.end(), "STARTTLS") == capabilities_.end())
+        std::find(capabilities.begin(), capabilities.end(), "STARTTLS") == capabilities.end())
         return true;
 
     const bool plain_failed = failed_;
@@ -228,18 +228,17 @@ bool client::greet(const std::string& local_name) {
     }
     // Whatever arrived before the handshake was not protected by it.
     pending_.clear();
-    if (!start_tls(host_))
+    if (!start_tls(host))
         return false;
     send_line("EHLO " + local_name + "\r\n");
     read_reply();
-    capabilities_ = ehlo_keywords(last_reply_);
     return channel_ != nullptr;
 }
 
 bool client::connect(const std::string& host, std::uint16_t port) {
     if (connected_ || channel_)
         disconnect();
-    host_ = host;
+    failed_ = false;
     channel_ = std::make_unique<channel>(timeout);
     std::string local_name;
     if (!channel_->open(host, port) || !channel_->local_name(local_name)) {
@@ -249,7 +248,7 @@ bool client::connect(const std::string& host, std::uint16_t port) {
     }
     if (port == 465 && !start_tls(host))
         return false;
-    if (!greet(one_line(local_name)))
+    if (!greet(host, one_line(local_name)))
         return false;
     connected_ = true;
     return true;
@@ -348,7 +347,6 @@ void client::disconnect() {
     drop_connection();
     connected_ = false;
     failed_ = false;
-    capabilities_.clear();
 }
 
 }  // namespace bv::core::smtp

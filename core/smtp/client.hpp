@@ -60,7 +60,8 @@ class client {
     // Reads one whole reply into last_reply_; answers its code, 0 when it has none or none arrived. A
     // code outside the accepted ones (only 250 after the message's final dot) sets the failed flag.
     int read_reply(bool final_dot = false);
-    bool greet(const std::string& local_name);
+    // Greeting, EHLO (or HELO) and, when offered, STARTTLS with a second EHLO.
+    bool greet(const std::string& host, const std::string& local_name);
     bool start_tls(const std::string& host);
     void fail(const std::string& text);
     void drop_connection();
@@ -68,10 +69,8 @@ class client {
     bool connected_ = false;
     bool failed_ = false;
     std::unique_ptr<channel> channel_;
-    std::string host_;
     std::string pending_;  // bytes received after the last reply read
     std::string last_reply_;
-    std::vector<std::string> capabilities_;
     std::vector<recipient> to_;
     std::vector<recipient> cc_;
     std::vector<recipient> bcc_;

@@ -208,6 +208,7 @@ TEST_F(smtp_client, refusals_and_broken_replies_make_send_answer_false) {
         {"final dot refused", 5, "552 too big\r\n"},
         {"final dot answered with a go-ahead", 5, "354 again\r\n"},
         {"reply without a code", 2, "hello there\r\n"},
+        {"reply without an end", 2, std::string(70000, '9')},
     };
     for (const auto& c : cases) {
         auto script = accepting_script();

@@ -187,20 +187,30 @@ TEST_F(smtp_real_server, receives_a_whole_report_over_starttls_with_either_log_i
 }
 
 TEST_F(smtp_real_server, refused_credentials_still_run_the_dialogue_but_send_answers_false) {
-    real_server server(folder("wrong"), tls_options());
-    ASSERT_NE(server.port(), 0);
-    testing::internal::CaptureStderr();
-    {
-        client mail;
-        fill(mail, 1);
-        mail.password = "wrong";
-        ASSERT_TRUE(mail.connect("localhost", server.port()));
-        EXPECT_FALSE(mail.send());
+    const struct {
+        int method;
+        std::string user, password, logged;
+    } cases[] = {
+        {1, user, "wrong", "LOGIN ann refused"},
+        {2, "", "", "PLAIN  refused"},  // the credential line is then the Base64 of two NUL bytes
+    };
+    for (const auto& c : cases) {
+        real_server server(folder(std::to_string(c.method)), tls_options());
+        ASSERT_NE(server.port(), 0);
+        testing::internal::CaptureStderr();
+        {
+            client mail;
+            fill(mail, c.method);
+            mail.user_name = c.user;
+            mail.password = c.password;
+            ASSERT_TRUE(mail.connect("localhost", server.port()));
+            EXPECT_FALSE(mail.send());
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_THAT(server.auth_log(), HasSubstr(c.logged));
+        ASSERT_TRUE(server.has_message(1)) << "MAIL FROM, RCPT TO and DATA still went out";
+        EXPECT_FALSE(server.message(1).get<bool>("authenticated"));
     }
-    testing::internal::GetCapturedStderr();
-    EXPECT_THAT(server.auth_log(), HasSubstr("LOGIN ann refused"));
-    ASSERT_TRUE(server.has_message(1)) << "MAIL FROM, RCPT TO and DATA still went out";
-    EXPECT_FALSE(server.message(1).get<bool>("authenticated"));
 }
 
 TEST_F(smtp_real_server, without_tls_no_credentials_leave_but_reports_without_log_in_do) {

@@ -19,13 +19,7 @@ namespace bv::sync {
 namespace {
 
 using bv::testing::tokens;
-
-template <class T>
-std::string written(const T& value) {
-    std::ostringstream out(std::ios::binary);
-    write_archive(out, value);
-    return out.str();
-}
+using bv::testing::written;
 
 // The text of the archive error that reading the bytes into the value raises, "" when none.
 template <class T>

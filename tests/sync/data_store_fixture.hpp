@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/log_channel.hpp"
+#include "sync/archive.hpp"
 
 namespace bv::testing {
 
@@ -27,6 +29,14 @@ inline std::string read_file(const fs::path& path) {
 inline void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// The bytes of one archive of the value.
+template <class T>
+std::string written(const T& value) {
+    std::ostringstream out(std::ios::binary);
+    bv::sync::write_archive(out, value);
+    return out.str();
 }
 
 // An archive text built from the token rules: tokens joined by one space, a string token as its

@@ -16,13 +16,7 @@ namespace {
 using bv::testing::read_file;
 using bv::testing::tokens;
 using bv::testing::write_file;
-
-template <class T>
-std::string written(const T& value) {
-    std::ostringstream out(std::ios::binary);
-    write_archive(out, value);
-    return out.str();
-}
+using bv::testing::written;
 
 template <class T>
 T read_back(const std::string& bytes, T record = T()) {

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/log_channel.hpp"
+#include "sync/module.hpp"
+#include "sync/templates.hpp"
+#include "tests/sync/module_fixture.hpp"
+
+namespace bv::sync {
+namespace {
+
+using testing::temp_pair;
+namespace fs = std::filesystem;
+
+std::string read_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+class single_entry : public temp_pair {
+  protected:
+    single_entry() {
+        preferences.log_folder = root + "/logs";
+        fs::create_directories(preferences.log_folder);
+        engine.sync_progress.connect([this](const module::progress_info& info) {
+            if (info.phase == 0)
+                reports.push_back(info);
+        });
+        engine.element_compared.connect([this](const element& item) { compared.push_back(item); });
+    }
+
+    void set_up(const module::template_record& rules) {
+        engine.set_project(project);
+        engine.set_template(rules);
+        engine.set_preferences(preferences);
+    }
+
+    // The stored history sets of the module's current pair.
+    std::pair<history_set, history_set> stored_history() const {
+        history_set left, right;
+        const core::application::history_store store("default");
+        store.load(engine.history_name(true), left);
+        store.load(engine.history_name(false), right);
+        return {left, right};
+    }
+
+    std::string project_log() const {
+        return read_text(preferences.log_folder + "/zarn.P.default.zidaded.log");
+    }
+    std::string profile_log() const {
+        return read_text(preferences.log_folder + "/zarn.default.zidaded.log");
+    }
+
+    module::preferences_record preferences;
+    module engine;
+    std::vector<module::progress_info> reports;
+    std::vector<element> compared;
+};
+
+TEST_F(single_entry, a_file_newer_on_the_left_replaces_the_right_one_and_goes_to_both_real_time_logs) {
+    file(left_base() + "/d/f.txt", 3000, 5);
+    file(right_base() + "/d/f.txt", 1000, 3);
+    preferences.log_mode = 1;
+    set_up(template_::backup());
+    engine.sync_element("d/f.txt");
+
+    ASSERT_EQ(compared.size(), 1u);
+    EXPECT_EQ(compared[0].state, element::newer_left);
+    EXPECT_EQ(compared[0].action, 0x20009);
+    EXPECT_EQ(read_text(right_base() + "/d/f.txt"), "xxxxx");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].action, 2);
+
+    const std::string text = engine.run_log_text();
+    EXPECT_EQ(text.rfind("Removing '", 0), 0u) << "the run log starts empty, without a header";
+    EXPECT_NE(text.find("Copying 'd/f.txt' ... From '"), std::string::npos);
+    for (const std::string& log : std::vector{project_log(), profile_log()}) {
+        EXPECT_EQ(log.rfind("\n---- P - [", 0), 0u) << log;
+        const auto separator_end = log.find("] ----\n");
+        ASSERT_NE(separator_end, std::string::npos);
+        EXPECT_EQ(log.substr(separator_end + 7), text);
+    }
+    const auto [left, right] = stored_history();
+    EXPECT_EQ(left, history_set{"d/f.txt"});
+    EXPECT_EQ(right, history_set{"d/f.txt"});
+}
+
+TEST_F(single_entry, a_path_on_neither_side_executes_nothing_and_keeps_the_histories) {
+    set_up(template_::mirror());
+    store_history(engine, {"gone.txt"}, {"gone.txt"});
+    preferences.log_mode = 1;
+    engine.set_preferences(preferences);
+    engine.sync_element("gone.txt");
+    EXPECT_TRUE(compared.empty());
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(engine.run_log_text().empty());
+    const auto [left, right] = stored_history();
+    EXPECT_EQ(left, history_set{"gone.txt"});
+    EXPECT_EQ(right, history_set{"gone.txt"});
+    EXPECT_FALSE(fs::exists(preferences.log_folder + "/zarn.default.zidaded.log"));
+}
+
+TEST_F(single_entry, a_path_deleted_on_the_left_is_deleted_on_the_right_and_leaves_both_histories) {
+    file(right_base() + "/f.txt", 1000);
+    set_up(template_::backup());  // orphanRight 1
+    store_history(engine, {"f.txt", "other"}, {"f.txt"});
+    engine.sync_element("f.txt");
+    ASSERT_EQ(compared.size(), 1u);
+    EXPECT_EQ(compared[0].state, element::orphan_right);
+    EXPECT_FALSE(fs::exists(right_base() + "/f.txt"));
+    const auto [left, right] = stored_history();
+    EXPECT_EQ(left, history_set{"other"});
+    EXPECT_TRUE(right.empty());
+}
+
+TEST_F(single_entry, a_path_only_on_the_left_joins_the_left_history_and_the_right_keeps_its_own) {
+    file(left_base() + "/new.txt", 1000);
+    set_up(template_::collect());  // singleLeft 0: nothing is copied
+    store_history(engine, {}, {"kept"});
+    engine.sync_element("new.txt");
+    // Nothing to do, yet the element was executed: the history records what each side holds.
+    ASSERT_EQ(compared.size(), 1u);
+    EXPECT_EQ(compared[0].action, 0);
+    const auto [left, right] = stored_history();
+    EXPECT_EQ(left, history_set{"new.txt"});
+    EXPECT_EQ(right, history_set{"kept"});
+    EXPECT_FALSE(fs::exists(right_base() + "/new.txt"));
+}
+
+TEST_F(single_entry, one_call_takes_the_path_on_every_pair_of_the_run) {
+    const std::string second = root + "/right2";
+    fs::create_directories(second);
+    project.right_folders = {right_base(), second};
+    project.folder_mode = 1;
+    file(left_base() + "/f.txt", 1000, 4);
+    set_up(template_::backup());
+    engine.sync_element("f.txt");
+    EXPECT_EQ(read_text(right_base() + "/f.txt"), "xxxx");
+    EXPECT_EQ(read_text(second + "/f.txt"), "xxxx");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].location, right_base());
+    EXPECT_EQ(reports[1].location, second);
+}
+
+TEST_F(single_entry, with_log_mode_zero_no_real_time_log_is_written) {
+    file(left_base() + "/f.txt", 1000);
+    set_up(template_::backup());
+    engine.sync_element("f.txt");
+    EXPECT_TRUE(fs::exists(right_base() + "/f.txt"));
+    EXPECT_TRUE(fs::is_empty(preferences.log_folder));
+}
+
+TEST_F(single_entry, a_rename_with_realtime_rename_renames_both_sides_and_rebuilds_the_history) {
+    file(left_base() + "/old.txt", 1000);
+    file(right_base() + "/old.txt", 1000);
+    file(left_base() + "/other.txt", 1000);
+    file(right_base() + "/other.txt", 1000);
+    project.realtime_rename = true;
+    project.right_folders.push_back(root + "/right2");
+    folder(root + "/right2");
+    preferences.log_mode = 1;
+    set_up(template_::backup());
+    // An earlier job on another pair leaves that pair's sets in the module; they must not reach this one.
+    engine.select_pair(0, 1);
+    store_history(engine, {"stranger"}, {"stranger"});
+    engine.analyze_element("old.txt");
+    engine.select_pair(0, 0);
+    store_history(engine, {"old.txt", "other.txt", "left_only_gone"}, {"old.txt", "other.txt"});
+    compared.clear();
+
+    std::vector<std::string> traces;
+    auto trace = core::out.connect([&traces](const std::string& text) { traces.push_back(text); });
+    engine.rename({"old.txt", "new.txt"});
+    trace.disconnect();
+
+    EXPECT_TRUE(fs::exists(left_base() + "/new.txt"));
+    EXPECT_TRUE(fs::exists(right_base() + "/new.txt"));
+    EXPECT_FALSE(fs::exists(left_base() + "/old.txt"));
+    EXPECT_FALSE(fs::exists(right_base() + "/old.txt"));
+    EXPECT_EQ(traces, std::vector<std::string>{"Renaming : 'old.txt' To 'new.txt' ...\n"});
+    const auto [left, right] = stored_history();
+    // The name one history alone held and that neither side shows now is dropped; names both held stay.
+    EXPECT_EQ(left, (history_set{"new.txt", "old.txt", "other.txt"}));
+    EXPECT_EQ(right, (history_set{"new.txt", "old.txt", "other.txt"}));
+    EXPECT_TRUE(engine.run_log_text().empty());
+    EXPECT_TRUE(fs::is_empty(preferences.log_folder));
+}
+
+TEST_F(single_entry, a_rename_without_realtime_rename_synchronises_both_names) {
+    file(left_base() + "/new.txt", 1000, 3);
+    file(right_base() + "/old.txt", 1000, 3);
+    set_up(template_::backup());
+    store_history(engine, {"old.txt"}, {"old.txt"});
+    engine.rename({"old.txt", "new.txt"});
+    EXPECT_FALSE(fs::exists(right_base() + "/old.txt"));
+    EXPECT_EQ(read_text(right_base() + "/new.txt"), "xxx");
+}
+
+TEST_F(single_entry, a_path_leading_outside_the_base_folders_is_refused) {
+    file(root + "/outside.txt", 1000);
+    file(left_base() + "/in.txt", 1000);
+    set_up(template_::backup());
+    std::vector<std::string> lines;
+    auto listen = core::verbose.connect([&lines](const std::string& text) { lines.push_back(text); });
+    for (const std::string path : {"../outside.txt", "/etc/hostname", "a/../../outside.txt", ".."}) {
+        lines.clear();
+        engine.sync_element(path);
+        EXPECT_EQ(lines.size(), 1u) << path;
+        engine.analyze_element(path);
+        EXPECT_TRUE(engine.element_list().empty()) << path;
+        engine.rename({"in.txt", path});
+    }
+    listen.disconnect();
+    EXPECT_TRUE(compared.empty());
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(fs::exists(left_base() + "/in.txt"));
+    EXPECT_FALSE(fs::exists(right_base() + "/outside.txt"));
+    // A name that merely starts with two dots is an ordinary name.
+    file(left_base() + "/..x", 1000);
+    engine.sync_element("..x");
+    EXPECT_TRUE(fs::exists(right_base() + "/..x"));
+}
+
+TEST_F(single_entry, analyze_element_builds_the_one_element_without_listing) {
+    folder(left_base() + "/d");
+    folder(right_base() + "/d");
+    file(left_base() + "/d/skip.tmp", 1000);
+    project.exclude_files = "*.tmp";  // masks apply to listings only
+    set_up(template_::backup());
+    bool listed = false;
+    engine.directory_search.connect([&listed] { listed = true; });
+    engine.left_file_found.connect([&listed] { listed = true; });
+    engine.analyze_element("d/skip.tmp");
+    ASSERT_EQ(engine.element_list().size(), 1u);
+    const element& item = engine.element_list()[0];
+    EXPECT_EQ(item.state, element::single_left);
+    EXPECT_EQ(item.name, "skip.tmp");
+    EXPECT_EQ(item.left.full_path, left_base() + "/d/skip.tmp");
+    EXPECT_EQ(item.left.time, 1000);
+    EXPECT_FALSE(listed);
+    engine.analyze_element("d");
+    ASSERT_EQ(engine.element_list().size(), 1u);
+    EXPECT_TRUE(engine.element_list()[0].is_folder);
+    EXPECT_EQ(engine.element_list()[0].state, element::equal);
+}
+
+}  // namespace
+}  // namespace bv::sync
