@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "app/options.hpp"
+#include "core/application.hpp"
 #include "core/exception.hpp"
 #include "core/log_channel.hpp"
 #include "core/text.hpp"
