@@ -12,7 +12,6 @@ int not_built(const char* mode) {
 }
 }  // namespace
 
-int nogui::run(int, char**) { return not_built("command-line run"); }
 int gui::run(int, char**) { return not_built("windowed run"); }
 
 }  // namespace bv
