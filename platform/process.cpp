@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -32,8 +33,19 @@ result spawn(const std::vector<std::string>& argv, bool wait) {
     for (auto& arg : args) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
 
+    // The program ignores SIGPIPE for its own writes; an ignored signal would pass to the child
+    // through exec, and a pipeline in a user's command would then meet write errors.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0) return {};
+    const int failed = ::posix_spawnp(&pid, pointers[0], nullptr, &attributes, pointers.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (failed != 0) return {};
     return {true, wait_for(pid)};
 }
 

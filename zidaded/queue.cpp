@@ -28,7 +28,8 @@ void queue_change(sync::module* module, const std::string& name) {
     auto waiting = queue.jobs.begin();
     if (queue.processing != nullptr && waiting != queue.jobs.end())
         ++waiting;
-    if (std::any_of(waiting, queue.jobs.end(), [&](const event& job) { return job.path == name; }))
+    if (std::any_of(waiting, queue.jobs.end(),
+                    [&](const event& job) { return job.module == module && job.path == name; }))
         return;
     queue.jobs.push_back({event::change, module, name, {}});
 }

@@ -53,8 +53,9 @@ extern std::atomic<bool> pause_flag;
 void set_paused(bool paused);
 bool is_paused();
 
-// Queues a change of name, unless a waiting job of any project already has that path. The job being
-// processed does not count: it may have read the entry before this change.
+// Queues a change of name, unless a waiting job of the same module already has that path (another
+// project's job of that name is about other folders). The job being processed does not count: it
+// may have read the entry before this change.
 void queue_change(sync::module* module, const std::string& name);
 // Queues a rename; renames are never dropped.
 void queue_rename(sync::module* module, const std::pair<std::string, std::string>& names);

@@ -302,19 +302,30 @@ bool client::send() {
             fail("Will not log in: the connection to the server is not encrypted");
             return false;
         }
-        // The log-in lines carry the credentials: none of them is traced.
+        // The log-in lines carry the credentials: none of them is traced. Each goes out only when the
+        // server asks for it (334): after a refusal the server would take it for a command and echo
+        // it in its error reply, which is traced, and in its own logs.
+        const auto asked = [this] {
+            const int code = read_reply();
+            if (code != 334)
+                failed_ = true;
+            return code == 334;
+        };
         if (auth_method == 1) {
             send_line("AUTH LOGIN\r\n", false);
-            read_reply();
-            send_line(base64_encode(user_name) + "\r\n", false);
-            read_reply();
-            send_line(base64_encode(password) + "\r\n", false);
-            read_reply();
+            if (asked()) {
+                send_line(base64_encode(user_name) + "\r\n", false);
+                if (asked()) {
+                    send_line(base64_encode(password) + "\r\n", false);
+                    read_reply();
+                }
+            }
         } else {
             send_line("AUTH PLAIN\r\n", false);
-            read_reply();
-            send_line(base64_encode(std::string(1, '\0') + user_name + '\0' + password) + "\r\n", false);
-            read_reply();
+            if (asked()) {
+                send_line(base64_encode(std::string(1, '\0') + user_name + '\0' + password) + "\r\n", false);
+                read_reply();
+            }
         }
     }
 

@@ -2,8 +2,9 @@
 """A real SMTP server (aiosmtpd) for the SMTP client's tests, on 127.0.0.1 at an ephemeral port.
 
 Usage: smtp_real_server.py FOLDER [--cert CERT --key KEY] [--implicit-tls] [--port PORT]
-Writes the port it listens on to FOLDER/port, each message received to FOLDER/message-N.json and
-each log-in attempt to FOLDER/auth.log. With a certificate it offers STARTTLS (or, with
+                           [--refuse-mechanism NAME]
+Writes the port it listens on to FOLDER/port, each message received to FOLDER/message-N.json,
+each log-in attempt to FOLDER/auth.log and every reply it gives to FOLDER/replies.log. With a certificate it offers STARTTLS (or, with
 --implicit-tls, speaks TLS from the start); log-in is accepted for the user "ann" with the password
 "s3cret:pa55" only. Without one it offers log-in in the clear, so a test can see that a client
 refuses to use it.
@@ -28,6 +29,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--implicit-tls", action="store_true")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--refuse-mechanism", action="append", default=[])
     args = parser.parse_args()
     folder = args.folder
     count = [0]
@@ -63,6 +65,11 @@ def main():
             note_auth("AUTH " + (arg or ""))
             return await super().smtp_AUTH(arg)
 
+        async def push(self, status):
+            with open(os.path.join(folder, "replies.log"), "a") as log:
+                log.write((status if isinstance(status, str) else status.decode()) + "\n")
+            return await super().push(status)
+
     context = None
     if args.cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -74,6 +81,7 @@ def main():
             hostname="localhost",
             tls_context=None if args.implicit_tls else context,
             authenticator=authenticator,
+            auth_exclude_mechanism=args.refuse_mechanism,
             # Implicit TLS leaves aiosmtpd unaware of the encryption; the socket has it anyway.
             auth_require_tls=context is not None and not args.implicit_tls,
         )

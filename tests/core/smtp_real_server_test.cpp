@@ -75,6 +75,7 @@ class real_server {
 
     std::uint16_t port() const { return port_; }
     std::string auth_log() const { return read_file(folder_ / "auth.log"); }
+    std::string replies() const { return read_file(folder_ / "replies.log"); }
     bool has_message(int n) const { return fs::exists(folder_ / ("message-" + std::to_string(n) + ".json")); }
     boost::property_tree::ptree message(int n) const {
         boost::property_tree::ptree tree;
@@ -210,6 +211,28 @@ TEST_F(smtp_real_server, refused_credentials_still_run_the_dialogue_but_send_ans
         EXPECT_THAT(server.auth_log(), HasSubstr(c.logged));
         ASSERT_TRUE(server.has_message(1)) << "MAIL FROM, RCPT TO and DATA still went out";
         EXPECT_FALSE(server.message(1).get<bool>("authenticated"));
+    }
+}
+
+// A server that refuses the log-in method never asked for the credentials: sent anyway, they would
+// reach it as unknown commands, which servers write to their logs.
+TEST_F(smtp_real_server, a_refused_log_in_method_gets_no_credential_lines) {
+    for (const auto& [method, mechanism] : {std::pair{1, "LOGIN"}, std::pair{2, "PLAIN"}}) {
+        auto options = tls_options();
+        options.insert(options.end(), {"--refuse-mechanism", mechanism});
+        real_server server(folder(mechanism), options);
+        ASSERT_NE(server.port(), 0);
+        testing::internal::CaptureStderr();
+        {
+            client mail;
+            fill(mail, method);
+            ASSERT_TRUE(mail.connect("localhost", server.port()));
+            EXPECT_FALSE(mail.send());
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_THAT(server.replies(), HasSubstr("504 5.5.4 Unrecognized authentication type"));
+        EXPECT_THAT(server.replies(), Not(HasSubstr("not recognized"))) << "a credential line went out";
+        EXPECT_TRUE(server.has_message(1)) << "MAIL FROM, RCPT TO and DATA still went out";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <boost/filesystem.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -52,6 +53,19 @@ TEST(run_command, does_not_wait_without_the_flag_and_leaves_no_zombie) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // no child of ours is left to reap
+}
+
+// The program ignores SIGPIPE for its own sockets; the user's commands must not inherit that, or a
+// pipeline such as "yes | head" would see write errors in place of a quiet end.
+TEST(run_command, the_users_command_gets_sigpipe_back_as_the_default) {
+    const fs::path out = fs::path(get_env("TMPDIR")) / "sigignore.txt";
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    run_command("grep SigIgn /proc/$$/status > '" + out.string() + "'", true);
+    std::signal(SIGPIPE, previous);
+    const std::string line = read_file(out);
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
 }
 
 TEST(run_command, a_command_that_cannot_start_returns_at_once) {

@@ -84,17 +84,21 @@ class queue_test : public ::testing::Test {
     fake_processor processor;
 };
 
-TEST_F(queue_test, a_change_is_dropped_while_a_job_of_the_same_path_waits_whatever_its_project) {
+// Another project's job of the same relative name is about other folders: dropping the report would
+// leave that project's copy behind for good.
+TEST_F(queue_test, a_change_is_dropped_while_a_job_of_the_same_project_and_path_waits) {
     queue_change(project_a, "a.txt");
     queue_change(project_a, "a.txt");
     queue_change(project_a, "a.txt");
+    queue_change(project_b, "a.txt");
     queue_change(project_b, "a.txt");
     queue_change(project_b, "sub/a.txt");
     queue_change(project_a, "A.txt");
     queue_rename(project_a, {"x", "y"});
     queue_rename(project_a, {"x", "y"});
     queue_change(project_a, "x");
-    EXPECT_EQ(waiting_paths(), (std::vector<std::string>{"a.txt", "sub/a.txt", "A.txt", "x>y", "x>y", "x"}));
+    EXPECT_EQ(waiting_paths(),
+              (std::vector<std::string>{"a.txt", "a.txt", "sub/a.txt", "A.txt", "x>y", "x>y", "x"}));
 }
 
 TEST_F(queue_test, the_worker_takes_the_jobs_oldest_first_and_announces_itself) {
@@ -118,11 +122,12 @@ TEST_F(queue_test, a_change_during_the_processing_of_its_path_is_queued_once_mor
     queue_change(project_a, "hold");
     ASSERT_TRUE(processor.wait_for(1));
     queue_change(project_a, "hold");
+    queue_change(project_a, "hold");
     queue_change(project_b, "hold");
-    EXPECT_EQ(waiting_paths(), (std::vector<std::string>{"hold", "hold"}));
+    EXPECT_EQ(waiting_paths(), (std::vector<std::string>{"hold", "hold", "hold"}));
     processor.release();
-    ASSERT_TRUE(processor.wait_for(2));
-    EXPECT_EQ(processor.done(), (std::vector<std::string>{"A:hold", "A:hold"}));
+    ASSERT_TRUE(processor.wait_for(3));
+    EXPECT_EQ(processor.done(), (std::vector<std::string>{"A:hold", "A:hold", "B:hold"}));
 }
 
 TEST_F(queue_test, while_paused_jobs_queue_and_none_is_processed) {
