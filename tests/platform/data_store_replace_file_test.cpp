@@ -16,7 +16,7 @@ namespace {
 namespace fs = boost::filesystem;
 
 class replace_file_test : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() / fs::unique_path("replace-%%%%%%%%");
         fs::create_directories(folder_);
@@ -51,6 +51,14 @@ TEST_F(replace_file_test, writes_a_new_file_and_replaces_an_old_one_whole) {
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);  // as an ordinary new file
+}
+
+TEST_F(replace_file_test, a_name_as_long_as_the_system_allows_is_replaced_too) {
+    const std::string path = (folder_ / (std::string(245, 'n') + ".zarn.proj")).string();  // 255 bytes
+    EXPECT_EQ(replace_file(path, "first"), replace_result::replaced);
+    EXPECT_EQ(replace_file(path, "second"), replace_result::replaced);
+    EXPECT_EQ(contents(path), "second");
+    EXPECT_EQ(names(), std::vector<std::string>{std::string(245, 'n') + ".zarn.proj"});
 }
 
 TEST_F(replace_file_test, a_place_that_takes_no_file_changes_nothing) {
