@@ -16,7 +16,7 @@ namespace {
 namespace fs = boost::filesystem;
 
 class replace_file_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() / fs::unique_path("replace-%%%%%%%%");
         fs::create_directories(folder_);
