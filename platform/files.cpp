@@ -117,6 +117,12 @@ class descriptor {
             ::close(fd_);
     }
     int get() const { return fd_; }
+    // Closes now and answers the error that the close reported, 0 when none.
+    int close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : last_error();
+    }
 
   private:
     int fd_;
@@ -195,6 +201,10 @@ class system_output : public output_file {
             // No /proc: the direct form, which needs the capability to read any folder.
             return ::linkat(fd_.get(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : last_error();
         }
+        // Some file systems (NFS among them) report a failed write only when the file is closed: the
+        // data must be known whole before the file gets its name.
+        if (const int error = fd_.close(); error != 0)
+            return error;
         const int error = rename_no_replace(temporary_.c_str(), path.c_str());
         if (error == 0)
             temporary_.clear();

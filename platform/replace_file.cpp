@@ -22,10 +22,15 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// The folder part of the path with its separator ("" for a bare name).
+std::string folder_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // Makes the rename itself durable; a folder that cannot be synced changes nothing for the reader.
 void sync_folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = folder_of(path).empty() ? "." : folder_of(path);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -40,9 +45,11 @@ replace_result replace_file(const std::string& path, std::string_view bytes) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%d-%08x", static_cast<int>(::getpid()), random());
-        temporary = path + suffix;
+        // A short hidden name of its own, not the file's name with a suffix: a name that is as long
+        // as the system allows must still be replaceable.
+        char name[48];
+        std::snprintf(name, sizeof name, ".zarn-save-%d-%08x", static_cast<int>(::getpid()), random());
+        temporary = folder_of(path) + name;
         // 0666 under the umask, as an ordinary new file would get.
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST)

@@ -53,6 +53,14 @@ TEST_F(replace_file_test, writes_a_new_file_and_replaces_an_old_one_whole) {
     EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);  // as an ordinary new file
 }
 
+TEST_F(replace_file_test, a_name_as_long_as_the_system_allows_is_replaced_too) {
+    const std::string path = (folder_ / (std::string(245, 'n') + ".zarn.proj")).string();  // 255 bytes
+    EXPECT_EQ(replace_file(path, "first"), replace_result::replaced);
+    EXPECT_EQ(replace_file(path, "second"), replace_result::replaced);
+    EXPECT_EQ(contents(path), "second");
+    EXPECT_EQ(names(), std::vector<std::string>{std::string(245, 'n') + ".zarn.proj"});
+}
+
 TEST_F(replace_file_test, a_place_that_takes_no_file_changes_nothing) {
     EXPECT_EQ(replace_file((folder_ / "missing" / "r").string(), "x"), replace_result::not_created);
     fs::create_directories(folder_ / "dir" / "inside");

@@ -145,6 +145,27 @@ TEST_F(files_test, an_output_file_gets_its_name_only_when_published) {
     }
 }
 
+// Where write errors are only reported when the file is closed (network file systems), a file
+// that got its name while still open could carry a part of its data under that name.
+TEST_F(files_test, a_hidden_temporary_is_closed_before_it_gets_its_name) {
+    const auto open_on = [](const std::string& file) {
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            if (std::filesystem::read_symlink(fd.path(), ignored) == file)
+                return true;
+        }
+        return false;
+    };
+    folder("t");
+    std::unique_ptr<output_file> out;
+    ASSERT_EQ(system_files_with_named_temporaries().create_output(path("t"), out), 0);
+    ASSERT_EQ(out->write("data", 4), 0);
+    ASSERT_EQ(out->publish(path("t/name")), 0);
+    EXPECT_FALSE(open_on(path("t/name")));
+    out.reset();
+    EXPECT_EQ(read("t/name"), "data");
+}
+
 TEST_F(files_test, messages_are_the_systems_own_and_empty_for_unknown_codes) {
     EXPECT_EQ(fs.message(ENOENT), "No such file or directory");
     EXPECT_EQ(fs.message(EACCES), "Permission denied");

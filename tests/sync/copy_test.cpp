@@ -181,13 +181,15 @@ TEST_F(copy_test, a_copy_killed_halfway_leaves_no_file_under_the_target_name) {
         copy("big");
         ::_exit(0);
     }
+    // Only the child holds the writing end: a child that ends early ends the wait instead of hanging it.
+    ::close(pipe_fds[1]);
     char signal_byte = 0;
-    ASSERT_EQ(::read(pipe_fds[0], &signal_byte, 1), 1);
+    const auto got = ::read(pipe_fds[0], &signal_byte, 1);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
+    ASSERT_EQ(got, 1) << "the copy ended before its middle";
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_FALSE(present("right/big"));
     EXPECT_TRUE(names("right").empty());

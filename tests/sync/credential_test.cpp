@@ -57,6 +57,8 @@ TEST_F(credential_test, the_key_is_made_once_for_the_user_only) {
 TEST_F(credential_test, data_of_another_key_or_damaged_data_reads_as_empty) {
     const std::string stored = protect_credential("ann");
     std::string damaged = stored;
+    // A character inside the nonce: each of its six bits is used. (A character near the end may only
+    // carry padding bits that decoding drops, and then the damage would pass unnoticed.)
     damaged[20] = damaged[20] == 'A' ? 'B' : 'A';
     EXPECT_EQ(unprotect_credential(damaged), "");
     EXPECT_EQ(unprotect_credential("!zk1:"), "");
