@@ -181,9 +181,9 @@ TEST_F(single_entry, a_rename_with_realtime_rename_renames_both_sides_and_rebuil
     EXPECT_FALSE(fs::exists(right_base() + "/old.txt"));
     EXPECT_EQ(traces, std::vector<std::string>{"Renaming : 'old.txt' To 'new.txt' ...\n"});
     const auto [left, right] = stored_history();
-    // The name one history alone held and that neither side shows now is dropped; names both held stay.
-    EXPECT_EQ(left, (history_set{"new.txt", "old.txt", "other.txt"}));
-    EXPECT_EQ(right, (history_set{"new.txt", "old.txt", "other.txt"}));
+    // Names that neither side shows now are dropped, the old name with them.
+    EXPECT_EQ(left, (history_set{"new.txt", "other.txt"}));
+    EXPECT_EQ(right, (history_set{"new.txt", "other.txt"}));
     EXPECT_TRUE(engine.run_log_text().empty());
     EXPECT_TRUE(fs::is_empty(preferences.log_folder));
 }
