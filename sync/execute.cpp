@@ -152,17 +152,22 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
         !remove(*right_directory, right_backup, item.right.full_path))
         return;
 
-    const auto copy_line = [&item](const std::string& from, const std::string& to) {
+    // After a failed copy the target side holds no entry of that name (a replaced file is gone): left in
+    // that side's history, the name would make the next run read the source as deleted there and remove it.
+    const auto copy = [&item](const std::string& from, const std::string& to, filesystem::directory& target,
+                              const filesystem::directory& source, history_set& target_history) {
         core::verbose << "Copying '" + item.relative_path + "' ... From '" + from + "' To '" + to + "'\n";
+        try {
+            target.copy_from(source, item.relative_path);
+        } catch (filesystem::error_code) {
+            target_history.erase(item.relative_path);
+            throw;
+        }
     };
-    if (item.action & element::copy_left_to_right) {
-        copy_line(base_folder(true), base_folder(false));
-        right_directory->copy_from(*left_directory, item.relative_path);
-    }
-    if (item.action & element::copy_right_to_left) {
-        copy_line(base_folder(false), base_folder(true));
-        left_directory->copy_from(*right_directory, item.relative_path);
-    }
+    if (item.action & element::copy_left_to_right)
+        copy(base_folder(true), base_folder(false), *right_directory, *left_directory, right_history);
+    if (item.action & element::copy_right_to_left)
+        copy(base_folder(false), base_folder(true), *left_directory, *right_directory, left_history);
     element_done(item, 0);
 }
 

@@ -274,6 +274,27 @@ TEST_F(execution_failures, a_copy_that_fails_midway_is_one_error_and_the_run_goe
     EXPECT_EQ(failed->action, 1);
 }
 
+TEST_F(execution_failures, a_replacement_whose_copy_failed_is_copied_again_by_the_next_run) {
+    file(left_base() + "/f.txt", 2000, 3000);
+    file(right_base() + "/f.txt", 1000, 3000);
+    store_history_for_pair({"f.txt"}, {"f.txt"});
+    files.fill_disk_after(right_base(), 1000);
+    {
+        module engine(files);
+        run(engine, template_::mirror());
+        EXPECT_EQ(engine.pair_stats().errors, 1);
+        engine.save_history();
+    }
+    ASSERT_FALSE(fs::exists(right_base() + "/f.txt"));
+    // The right file is gone: the left one, the only version left, must not read as deleted there.
+    module engine;
+    engine.set_project(project);
+    engine.set_template(template_::mirror());
+    engine.sync();
+    EXPECT_EQ(fs::file_size(left_base() + "/f.txt"), 3000u);
+    EXPECT_EQ(fs::file_size(right_base() + "/f.txt"), 3000u);
+}
+
 TEST_F(execution_failures, a_file_that_stays_is_not_counted_as_deleted_and_is_not_replaced) {
     file(left_base() + "/new.txt", 2000, 5);
     file(right_base() + "/new.txt", 1000, 3);
