@@ -99,7 +99,11 @@ void module::rename(const std::pair<std::string, std::string>& names) {
     if (refuse_outside(names.first) || refuse_outside(names.second))
         return;
     if (!project.realtime_rename) {
+        // One job takes both names on the same pairs: with rotation each call would otherwise advance
+        // to the next pair, removing the old name on one pair and copying the new one to another.
+        const int rotation_index = project.rotation_index;
         sync_element(names.first);
+        project.rotation_index = rotation_index;
         sync_element(names.second);
         return;
     }

@@ -198,6 +198,25 @@ TEST_F(single_entry, a_rename_without_realtime_rename_synchronises_both_names) {
     EXPECT_EQ(read_text(right_base() + "/new.txt"), "xxx");
 }
 
+TEST_F(single_entry, with_rotation_a_rename_without_realtime_rename_takes_both_names_on_one_pair) {
+    const std::string second = root + "/right2";
+    project.right_folders = {right_base(), second};
+    project.folder_mode = 1;
+    project.rotation = true;
+    file(left_base() + "/new.txt", 1000, 3);
+    for (const std::string& base : {right_base(), second})
+        file(base + "/old.txt", 1000, 3);
+    set_up(template_::mirror());
+    store_history(engine, {"old.txt"}, {"old.txt"});
+    engine.rename({"old.txt", "new.txt"});
+    // The pair whose old name went also gets the new one; the other pair waits for its own turn.
+    EXPECT_FALSE(fs::exists(right_base() + "/old.txt"));
+    EXPECT_EQ(read_text(right_base() + "/new.txt"), "xxx");
+    EXPECT_TRUE(fs::exists(second + "/old.txt"));
+    EXPECT_FALSE(fs::exists(second + "/new.txt"));
+    EXPECT_EQ(engine.get_project().rotation_index, 1);
+}
+
 TEST_F(single_entry, a_path_leading_outside_the_base_folders_is_refused) {
     file(root + "/outside.txt", 1000);
     file(left_base() + "/in.txt", 1000);
