@@ -91,6 +91,10 @@ void module::sync_element(const std::string& relative_path) {
             execute();
             update_history(relative_path);
             flush_zidaded_log();
+        } else if (!left_directory->exists(relative_path) && !right_directory->exists(relative_path)) {
+            // Gone from both sides, the name leaves both histories: kept, a new entry of that name
+            // would read as deleted on the other side and be removed.
+            update_history(relative_path);
         }
     } while (next_pair());
 }

@@ -87,9 +87,9 @@ TEST_F(single_entry, a_file_newer_on_the_left_replaces_the_right_one_and_goes_to
     EXPECT_EQ(right, history_set{"d/f.txt"});
 }
 
-TEST_F(single_entry, a_path_on_neither_side_executes_nothing_and_keeps_the_histories) {
+TEST_F(single_entry, a_path_on_neither_side_executes_nothing_and_leaves_both_histories) {
     set_up(template_::mirror());
-    store_history(engine, {"gone.txt"}, {"gone.txt"});
+    store_history(engine, {"gone.txt", "kept"}, {"gone.txt", "kept"});
     preferences.log_mode = 1;
     engine.set_preferences(preferences);
     engine.sync_element("gone.txt");
@@ -97,9 +97,15 @@ TEST_F(single_entry, a_path_on_neither_side_executes_nothing_and_keeps_the_histo
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(engine.run_log_text().empty());
     const auto [left, right] = stored_history();
-    EXPECT_EQ(left, history_set{"gone.txt"});
-    EXPECT_EQ(right, history_set{"gone.txt"});
+    EXPECT_EQ(left, history_set{"kept"});
+    EXPECT_EQ(right, history_set{"kept"});
     EXPECT_FALSE(fs::exists(preferences.log_folder + "/zarn.default.zidaded.log"));
+
+    // A new file of that name is new, not deleted on the other side.
+    file(left_base() + "/gone.txt", 1000, 3);
+    engine.sync_element("gone.txt");
+    EXPECT_EQ(read_text(left_base() + "/gone.txt"), "xxx");
+    EXPECT_EQ(read_text(right_base() + "/gone.txt"), "xxx");
 }
 
 TEST_F(single_entry, a_path_deleted_on_the_left_is_deleted_on_the_right_and_leaves_both_histories) {
