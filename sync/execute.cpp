@@ -3,6 +3,7 @@
 // roots of the pair and the purge of old backup runs.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,11 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
     const bool backed_up =
         preferences.safe_sync && (((item.action & element::removed) && preferences.backup_deleted) ||
                                   ((item.action & element::replaced) && preferences.backup_replaced));
+    // A file whose namesake on the other side is a folder would be removed first and then never
+    // replaced, since a folder cannot be copied as a file.
+    if (((item.action & element::copy_left_to_right) && left_directory->is_directory(item.relative_path)) ||
+        ((item.action & element::copy_right_to_left) && right_directory->is_directory(item.relative_path)))
+        throw filesystem::error_code{EISDIR};
     // Answers false when the file stays: the element then has its error, and nothing replaces the file.
     const auto remove = [&](filesystem::directory& side, filesystem::directory* backup,
                             const std::string& full) {
@@ -146,25 +152,31 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
         !remove(*right_directory, right_backup, item.right.full_path))
         return;
 
-    const auto copy_line = [&item](const std::string& from, const std::string& to) {
+    // After a failed copy the target side holds no entry of that name (a replaced file is gone): left in
+    // that side's history, the name would make the next run read the source as deleted there and remove it.
+    const auto copy = [&item](const std::string& from, const std::string& to, filesystem::directory& target,
+                              const filesystem::directory& source, history_set& target_history) {
         core::verbose << "Copying '" + item.relative_path + "' ... From '" + from + "' To '" + to + "'\n";
+        try {
+            target.copy_from(source, item.relative_path);
+        } catch (filesystem::error_code) {
+            target_history.erase(item.relative_path);
+            throw;
+        }
     };
-    if (item.action & element::copy_left_to_right) {
-        copy_line(base_folder(true), base_folder(false));
-        right_directory->copy_from(*left_directory, item.relative_path);
-    }
-    if (item.action & element::copy_right_to_left) {
-        copy_line(base_folder(false), base_folder(true));
-        left_directory->copy_from(*right_directory, item.relative_path);
-    }
+    if (item.action & element::copy_left_to_right)
+        copy(base_folder(true), base_folder(false), *right_directory, *left_directory, right_history);
+    if (item.action & element::copy_right_to_left)
+        copy(base_folder(false), base_folder(true), *left_directory, *right_directory, left_history);
     element_done(item, 0);
 }
 
 void module::remove_folder(const element& item) {
     // Only an empty folder goes; one that still holds something stays without a report. A side that
-    // has no entry of this element has no folder to try.
-    const auto remove = [](filesystem::directory& side, const std::string& full) {
-        if (full.empty())
+    // has no entry of this element has no folder to try, and a side whose entry is a file (a folder of
+    // that name on the other side) keeps it.
+    const auto remove = [&item](filesystem::directory& side, const std::string& full) {
+        if (full.empty() || (side.exists(item.relative_path) && !side.is_directory(item.relative_path)))
             return;
         core::verbose << "Removing directory: '" + full + "' ...\n";
         side.remove(full);

@@ -18,15 +18,21 @@ void module::save_history() {
         folder_tree left_tree;
         folder_tree right_tree;
         connect_and_list(left_tree, right_tree);
-        const auto names_of = [this](folder_tree& tree) {
+        // A folder that could not be read hides what it holds, as does an abort.
+        bool complete = true;
+        const auto names_of = [this, &complete](folder_tree& tree) {
             history_set names;
-            for (depth_first_iterator node(tree), end; node != end && !aborted(); ++node)
+            for (depth_first_iterator node(tree), end; node != end && !aborted(); ++node) {
                 names.insert(node->value.relative_path);
+                if (node->value.is_folder && node->children.enumeration_failed)
+                    complete = false;
+            }
             return names;
         };
         const history_set seen_left = names_of(left_tree);
         const history_set seen_right = names_of(right_tree);
-        merge_history(left_history, right_history, seen_left, seen_right);
+        complete = complete && !aborted();
+        merge_history(left_history, right_history, seen_left, seen_right, complete);
         save_history_sets(left_name, right_name);
     } catch (...) {
         // The history is a hint for the next run; a pair whose history cannot be written is still

@@ -91,6 +91,10 @@ void module::sync_element(const std::string& relative_path) {
             execute();
             update_history(relative_path);
             flush_zidaded_log();
+        } else if (!left_directory->exists(relative_path) && !right_directory->exists(relative_path)) {
+            // Gone from both sides, the name leaves both histories: kept, a new entry of that name
+            // would read as deleted on the other side and be removed.
+            update_history(relative_path);
         }
     } while (next_pair());
 }
@@ -99,7 +103,11 @@ void module::rename(const std::pair<std::string, std::string>& names) {
     if (refuse_outside(names.first) || refuse_outside(names.second))
         return;
     if (!project.realtime_rename) {
+        // One job takes both names on the same pairs: with rotation each call would otherwise advance
+        // to the next pair, removing the old name on one pair and copying the new one to another.
+        const int rotation_index = project.rotation_index;
         sync_element(names.first);
+        project.rotation_index = rotation_index;
         sync_element(names.second);
         return;
     }

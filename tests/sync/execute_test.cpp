@@ -179,6 +179,33 @@ TEST_F(execution, purging_left_folders_removes_only_the_empty_ones_without_a_rep
         EXPECT_EQ(report.action, 0) << report.path;
 }
 
+// A folder on one side and a file of the same name on the other make one element.
+TEST_F(execution, a_purge_flag_never_removes_a_file_that_faces_a_folder) {
+    folder(left_base() + "/x");
+    file(right_base() + "/x", 1000);
+    auto rules = template_::merge();
+    rules.purgeRightFolders = true;
+    module engine;
+    run(engine, rules);
+    EXPECT_TRUE(fs::is_regular_file(right_base() + "/x"));
+    EXPECT_TRUE(fs::is_directory(left_base() + "/x"));
+}
+
+TEST_F(execution, a_file_is_not_removed_to_make_room_for_a_folder_of_its_name) {
+    file(left_base() + "/x", 1000, 5);
+    folder(right_base() + "/x");
+    auto rules = template_::merge();
+    rules.newerLeftDate = 2;  // a folder reads as older than any file: the right side wins here
+    module engine;
+    run(engine, rules);
+    ASSERT_EQ(rows(engine).front(), (testing::list_row{"x", element::newer_left, 0x20006}));
+    EXPECT_TRUE(fs::is_regular_file(left_base() + "/x"));
+    EXPECT_EQ(fs::file_size(left_base() + "/x"), 5u);
+    EXPECT_TRUE(fs::is_directory(right_base() + "/x"));
+    EXPECT_EQ(engine.pair_stats().errors, 1);
+    EXPECT_EQ(engine.pair_stats().files_replaced, 0);
+}
+
 TEST_F(execution, the_purge_keeps_the_newest_runs_and_nothing_but_runs) {
     for (const char* old_run : {"2001.01.01 10.00", "2003.01.01 10.00", "2002.01.01 10.00"})
         file(preferences.backup_folder + "/P/" + old_run + "/left0/old.txt", 1000);
@@ -245,6 +272,27 @@ TEST_F(execution_failures, a_copy_that_fails_midway_is_one_error_and_the_run_goe
     ASSERT_NE(failed, reports.end());
     EXPECT_EQ(failed->error, ENOSPC);
     EXPECT_EQ(failed->action, 1);
+}
+
+TEST_F(execution_failures, a_replacement_whose_copy_failed_is_copied_again_by_the_next_run) {
+    file(left_base() + "/f.txt", 2000, 3000);
+    file(right_base() + "/f.txt", 1000, 3000);
+    store_history_for_pair({"f.txt"}, {"f.txt"});
+    files.fill_disk_after(right_base(), 1000);
+    {
+        module engine(files);
+        run(engine, template_::mirror());
+        EXPECT_EQ(engine.pair_stats().errors, 1);
+        engine.save_history();
+    }
+    ASSERT_FALSE(fs::exists(right_base() + "/f.txt"));
+    // The right file is gone: the left one, the only version left, must not read as deleted there.
+    module engine;
+    engine.set_project(project);
+    engine.set_template(template_::mirror());
+    engine.sync();
+    EXPECT_EQ(fs::file_size(left_base() + "/f.txt"), 3000u);
+    EXPECT_EQ(fs::file_size(right_base() + "/f.txt"), 3000u);
 }
 
 TEST_F(execution_failures, a_file_that_stays_is_not_counted_as_deleted_and_is_not_replaced) {

@@ -19,6 +19,7 @@ struct merge_case {
     const char* what;
     names left_history, right_history, seen_left, seen_right;
     names left_after, right_after;
+    bool complete = true;  // both listings reached every entry
 };
 
 TEST(history_merge, follows_the_symmetric_difference_rule) {
@@ -37,13 +38,21 @@ TEST(history_merge, follows_the_symmetric_difference_rule) {
          {"a", "b", "c"},
          {"a", "b", "c"},
          {"a", "b", "c"}},
-        {"a name in both histories stays when the entry vanished from both sides",
+        {"a name in both histories leaves both when the entry vanished from both sides",
+         {"a", "gone"},
+         {"a", "gone"},
+         {"a"},
+         {"a"},
+         {"a"},
+         {"a"}},
+        {"a listing cut short drops no name it did not reach",
          {"a", "gone"},
          {"a", "gone"},
          {"a"},
          {"a"},
          {"a", "gone"},
-         {"a", "gone"}},
+         {"a", "gone"},
+         false},
         {"first run with empty histories takes what each side holds",
          {},
          {},
@@ -55,7 +64,7 @@ TEST(history_merge, follows_the_symmetric_difference_rule) {
     };
     for (const auto& c : cases) {
         names left = c.left_history, right = c.right_history;
-        merge_history(left, right, c.seen_left, c.seen_right);
+        merge_history(left, right, c.seen_left, c.seen_right, c.complete);
         EXPECT_EQ(left, c.left_after) << c.what;
         EXPECT_EQ(right, c.right_after) << c.what;
     }
@@ -87,18 +96,47 @@ TEST_F(history_after_sync, a_sync_merges_what_both_sides_hold_into_the_stored_se
     engine.sync();
     EXPECT_EQ(stored(engine), std::make_pair(history_set{"a", "b", "c"}, history_set{"a", "b", "c"}));
 
-    // Gone from both sides, the name stays in both; found again on one side, it reads as deleted.
+    // Gone from both sides, the name leaves both; found again on one side, it is new there.
     fs::remove(left_base() + "/b");
     fs::remove(right_base() + "/b");
     engine.sync();
-    EXPECT_EQ(stored(engine), std::make_pair(history_set{"a", "b", "c"}, history_set{"a", "b", "c"}));
+    EXPECT_EQ(stored(engine), std::make_pair(history_set{"a", "c"}, history_set{"a", "c"}));
     file(left_base() + "/b", 1000);
     engine.analyze();
     const auto& items = engine.element_list();
     const auto b =
         std::find_if(items.begin(), items.end(), [](const element& e) { return e.relative_path == "b"; });
     ASSERT_NE(b, items.end());
-    EXPECT_EQ(b->state, element::orphan_left);
+    EXPECT_EQ(b->state, element::single_left);
+}
+
+TEST_F(history_after_sync, mirror_copies_a_new_file_that_takes_the_name_of_one_deleted_before) {
+    for (const std::string& base : {left_base(), right_base()})
+        file(base + "/notes.txt", 1000);
+    module engine;
+    engine.set_project(project);
+    engine.set_template(template_::mirror());
+    engine.sync();
+    fs::remove(left_base() + "/notes.txt");
+    engine.sync();  // the deletion is carried over to the right
+    ASSERT_FALSE(fs::exists(right_base() + "/notes.txt"));
+    file(left_base() + "/notes.txt", 2000, 7);
+    engine.sync();
+    EXPECT_EQ(fs::file_size(left_base() + "/notes.txt"), 7u);
+    EXPECT_EQ(fs::file_size(right_base() + "/notes.txt"), 7u);
+}
+
+TEST_F(history_after_sync, an_unreadable_folder_keeps_the_names_below_it) {
+    for (const std::string& base : {left_base(), right_base()})
+        file(base + "/d/in.txt", 1000);
+    testing::unreadable_folders files;
+    module engine(files);
+    engine.set_project(project);
+    store_history(engine, {"d", "d/in.txt"}, {"d", "d/in.txt"});
+    files.fail(left_base() + "/d");
+    files.fail(right_base() + "/d");
+    engine.sync();
+    EXPECT_EQ(stored(engine), std::make_pair(history_set{"d", "d/in.txt"}, history_set{"d", "d/in.txt"}));
 }
 
 TEST_F(history_after_sync, a_first_sync_records_each_sides_own_names) {

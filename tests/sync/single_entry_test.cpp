@@ -87,9 +87,9 @@ TEST_F(single_entry, a_file_newer_on_the_left_replaces_the_right_one_and_goes_to
     EXPECT_EQ(right, history_set{"d/f.txt"});
 }
 
-TEST_F(single_entry, a_path_on_neither_side_executes_nothing_and_keeps_the_histories) {
+TEST_F(single_entry, a_path_on_neither_side_executes_nothing_and_leaves_both_histories) {
     set_up(template_::mirror());
-    store_history(engine, {"gone.txt"}, {"gone.txt"});
+    store_history(engine, {"gone.txt", "kept"}, {"gone.txt", "kept"});
     preferences.log_mode = 1;
     engine.set_preferences(preferences);
     engine.sync_element("gone.txt");
@@ -97,9 +97,15 @@ TEST_F(single_entry, a_path_on_neither_side_executes_nothing_and_keeps_the_histo
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(engine.run_log_text().empty());
     const auto [left, right] = stored_history();
-    EXPECT_EQ(left, history_set{"gone.txt"});
-    EXPECT_EQ(right, history_set{"gone.txt"});
+    EXPECT_EQ(left, history_set{"kept"});
+    EXPECT_EQ(right, history_set{"kept"});
     EXPECT_FALSE(fs::exists(preferences.log_folder + "/zarn.default.zidaded.log"));
+
+    // A new file of that name is new, not deleted on the other side.
+    file(left_base() + "/gone.txt", 1000, 3);
+    engine.sync_element("gone.txt");
+    EXPECT_EQ(read_text(left_base() + "/gone.txt"), "xxx");
+    EXPECT_EQ(read_text(right_base() + "/gone.txt"), "xxx");
 }
 
 TEST_F(single_entry, a_path_deleted_on_the_left_is_deleted_on_the_right_and_leaves_both_histories) {
@@ -181,9 +187,9 @@ TEST_F(single_entry, a_rename_with_realtime_rename_renames_both_sides_and_rebuil
     EXPECT_FALSE(fs::exists(right_base() + "/old.txt"));
     EXPECT_EQ(traces, std::vector<std::string>{"Renaming : 'old.txt' To 'new.txt' ...\n"});
     const auto [left, right] = stored_history();
-    // The name one history alone held and that neither side shows now is dropped; names both held stay.
-    EXPECT_EQ(left, (history_set{"new.txt", "old.txt", "other.txt"}));
-    EXPECT_EQ(right, (history_set{"new.txt", "old.txt", "other.txt"}));
+    // Names that neither side shows now are dropped, the old name with them.
+    EXPECT_EQ(left, (history_set{"new.txt", "other.txt"}));
+    EXPECT_EQ(right, (history_set{"new.txt", "other.txt"}));
     EXPECT_TRUE(engine.run_log_text().empty());
     EXPECT_TRUE(fs::is_empty(preferences.log_folder));
 }
@@ -196,6 +202,25 @@ TEST_F(single_entry, a_rename_without_realtime_rename_synchronises_both_names) {
     engine.rename({"old.txt", "new.txt"});
     EXPECT_FALSE(fs::exists(right_base() + "/old.txt"));
     EXPECT_EQ(read_text(right_base() + "/new.txt"), "xxx");
+}
+
+TEST_F(single_entry, with_rotation_a_rename_without_realtime_rename_takes_both_names_on_one_pair) {
+    const std::string second = root + "/right2";
+    project.right_folders = {right_base(), second};
+    project.folder_mode = 1;
+    project.rotation = true;
+    file(left_base() + "/new.txt", 1000, 3);
+    for (const std::string& base : {right_base(), second})
+        file(base + "/old.txt", 1000, 3);
+    set_up(template_::mirror());
+    store_history(engine, {"old.txt"}, {"old.txt"});
+    engine.rename({"old.txt", "new.txt"});
+    // The pair whose old name went also gets the new one; the other pair waits for its own turn.
+    EXPECT_FALSE(fs::exists(right_base() + "/old.txt"));
+    EXPECT_EQ(read_text(right_base() + "/new.txt"), "xxx");
+    EXPECT_TRUE(fs::exists(second + "/old.txt"));
+    EXPECT_FALSE(fs::exists(second + "/new.txt"));
+    EXPECT_EQ(engine.get_project().rotation_index, 1);
 }
 
 TEST_F(single_entry, a_path_leading_outside_the_base_folders_is_refused) {
