@@ -110,14 +110,19 @@ void module::create_folder(const element& item) {
         core::verbose << "Copying directory: '" + item.relative_path + "' ... From '" + from + "' To '" + to +
                              "'\n";
     };
+    filesystem::error_code failure = 0;
     if (item.action & element::copy_right_to_left) {
         copy_line(base_folder(false), base_folder(true));
-        left_directory->create_relative(item.relative_path);
+        failure = left_directory->create_relative(item.relative_path);
     }
     if (item.action & element::copy_left_to_right) {
         copy_line(base_folder(true), base_folder(false));
-        right_directory->create_relative(item.relative_path);
+        if (const auto code = right_directory->create_relative(item.relative_path))
+            failure = code;
     }
+    // A folder that could not be made is an error of its element, not a folder created.
+    if (failure != 0)
+        throw failure;
     element_done(item, 0);
 }
 

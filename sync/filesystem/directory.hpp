@@ -53,7 +53,8 @@ class directory : public core::abortable {
     virtual error_code remove(const std::string& full) = 0;
     virtual void remove_relative(const std::string& relative) = 0;
     virtual void create_directory(const std::string& full) = 0;
-    virtual void create_relative(const std::string& relative) = 0;
+    // Answers 0 when the folder exists afterwards, else the failure's code.
+    virtual error_code create_relative(const std::string& relative) = 0;
     virtual void create_path(const std::string& full) = 0;
     virtual void remove_tree(const std::string& full) = 0;
     virtual std::string full_path(const std::string& relative) const = 0;

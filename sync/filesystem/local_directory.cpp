@@ -156,9 +156,16 @@ void local_directory::create_directory(const std::string& full) {
     files_.create_folder(full);
 }
 
-void local_directory::create_relative(const std::string& relative) {
-    if (files_.create_folder(full_path(relative)) != 0)
-        create_path(full_path(relative));
+error_code local_directory::create_relative(const std::string& relative) {
+    const std::string full = full_path(relative);
+    int error = files_.create_folder(full);
+    if (error != 0) {
+        create_path(full);
+        error = files_.create_folder(full);
+    }
+    if (error == EEXIST && is_directory(relative))
+        return 0;
+    return static_cast<error_code>(error);
 }
 
 void local_directory::create_path(const std::string& full) {

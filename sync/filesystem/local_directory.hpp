@@ -29,7 +29,7 @@ class local_directory : public directory {
     error_code remove(const std::string& full) override;
     void remove_relative(const std::string& relative) override;
     void create_directory(const std::string& full) override;
-    void create_relative(const std::string& relative) override;
+    error_code create_relative(const std::string& relative) override;
     void create_path(const std::string& full) override;
     void remove_tree(const std::string& full) override;
     std::string full_path(const std::string& relative) const override;

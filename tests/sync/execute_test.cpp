@@ -295,6 +295,25 @@ TEST_F(execution_failures, a_replacement_whose_copy_failed_is_copied_again_by_th
     EXPECT_EQ(fs::file_size(right_base() + "/f.txt"), 3000u);
 }
 
+TEST_F(execution_failures, a_folder_that_cannot_be_made_is_an_error_not_a_folder_created) {
+    file(left_base() + "/d/x.txt", 1000, 3);
+    files.fail_folder_creation(right_base() + "/d");
+    module engine(files);
+    run(engine, template_::backup());
+
+    EXPECT_FALSE(fs::exists(right_base() + "/d"));
+    const auto lines = execution_lines(engine);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1],
+              "Error: Previous operation was not complete. " + filesystem::error_text(ENOSPC) + "...");
+    EXPECT_EQ(engine.pair_stats().folders_created, 0);
+    EXPECT_EQ(engine.pair_stats().errors, 2);  // the folder, then the file that had nowhere to go
+    const auto failed = std::find_if(reports.begin(), reports.end(),
+                                     [](const module::progress_info& r) { return r.path == "d"; });
+    ASSERT_NE(failed, reports.end());
+    EXPECT_EQ(failed->error, ENOSPC);
+}
+
 TEST_F(execution_failures, a_file_that_stays_is_not_counted_as_deleted_and_is_not_replaced) {
     file(left_base() + "/new.txt", 2000, 5);
     file(right_base() + "/new.txt", 1000, 3);
