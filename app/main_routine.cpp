@@ -3,12 +3,12 @@
 #include <apr_general.h>
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <clocale>
 #include <csignal>
 #include <exception>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/modes.hpp"
@@ -29,7 +29,8 @@ int toolkit_argument_count = 1;
 // opens later takes their place and receives console text.
 void open_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1) continue;
+        if (::fcntl(fd, F_GETFD) != -1)
+            continue;
         const int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (null_fd >= 0 && null_fd != fd) {
             ::dup2(null_fd, fd);
@@ -49,19 +50,24 @@ main_services default_services() {
             instant::thread::stop};
 }
 
-int main() { return main(default_services()); }
+int main() {
+    return main(default_services());
+}
 
 int main(const main_services& services) {
     bool monitoring = false, worker = false;
     auto stop_threads = [&] {
-        if (worker) services.stop_worker();
+        if (worker)
+            services.stop_worker();
         worker = false;
-        if (monitoring) services.stop_monitoring();
+        if (monitoring)
+            services.stop_monitoring();
         monitoring = false;
     };
     try {
         std::setlocale(LC_ALL, "");
-        if (core::application::nogui_mode()) return services.nogui_run(toolkit_argument_count, toolkit_arguments);
+        if (core::application::nogui_mode())
+            return services.nogui_run(toolkit_argument_count, toolkit_arguments);
         services.start_monitoring();
         monitoring = true;
         services.start_worker();

@@ -36,9 +36,9 @@ const text_field text_fields[] = {
     {"proj-out", &options::proj_out},
 };
 const switch_field switch_fields[] = {
-    {"nogui", &options::nogui},     {"proj-recursive", &options::proj_recursive},
+    {"nogui", &options::nogui},       {"proj-recursive", &options::proj_recursive},
     {"proj-vss", &options::proj_vss}, {"proj_nosync", &options::proj_nosync},
-    {"verbose", &options::verbose}, {"debug", &options::debug},
+    {"verbose", &options::verbose},   {"debug", &options::debug},
 };
 
 bool parse(const std::vector<std::string>& arguments) {
@@ -57,33 +57,30 @@ bool parse(const std::vector<std::string>& arguments) {
 }  // namespace
 
 void build_option_table() {
-    if (!allowed_options.options().empty()) return;
-    allowed_options.add_options()
-        ("help", "produce this help message.")
-        ("profile", po::value<std::string>(), "profile name, (default is \"default\").")
-        ("nogui", "run in command line mode.")
-        ("project", po::value<std::string>(), "project to be loaded. ")
-        ("proj-left", po::value<std::string>(), "Sync left path.")
-        ("proj-right", po::value<std::string>(), "Sync right path.")
-        ("proj-type", po::value<std::string>(),
-         "Possible values:\n  LTR = Left To Right\n  RTL = Right To Left.\nIf this option was not specified, "
-         "bidirectional sync is assumed.")
-        ("proj-recursive", "Scan subfolders recursively.")
-        ("proj-file-include", po::value<std::string>(),
-         "Filename mask to include, colin seperated i.e \"*.mp3:*.obj\"")
-        ("proj-file-exclude", po::value<std::string>(),
-         "Filename mask to exclude, colin seperated i.e \"*.mp3:*.obj\"")
-        ("proj-dir-include", po::value<std::string>(),
-         "Directory name mask to include, colin seperated i.e \"music : .gnome*\"")
-        ("proj-dir-exclude", po::value<std::string>(),
-         "Directory name mask to exclude, colin seperated i.e \"music : .gnome*\"")
-        ("proj-vss", "enable volume shadow copy service to open locked files.")
-        ("proj-element", po::value<std::string>(),
-         "Process only the following element. Must be a relative path to the requested element.")
-        ("proj_nosync", "do not perform the actual sync. Useful with --verbose to view comparisons.")
-        ("proj-out", po::value<std::string>(), "Output project file.")
-        ("verbose", "verbose mode output.")
-        ("debug", "debug mode output.");
+    if (!allowed_options.options().empty())
+        return;
+    allowed_options.add_options()("help", "produce this help message.")(
+        "profile", po::value<std::string>(), "profile name, (default is \"default\").")(
+        "nogui", "run in command line mode.")("project", po::value<std::string>(), "project to be loaded. ")(
+        "proj-left", po::value<std::string>(), "Sync left path.")("proj-right", po::value<std::string>(),
+                                                                  "Sync right path.")(
+        "proj-type", po::value<std::string>(),
+        "Possible values:\n  LTR = Left To Right\n  RTL = Right To Left.\nIf this option was not specified, "
+        "bidirectional sync is assumed.")("proj-recursive", "Scan subfolders recursively.")(
+        "proj-file-include", po::value<std::string>(),
+        "Filename mask to include, colin seperated i.e \"*.mp3:*.obj\"")(
+        "proj-file-exclude", po::value<std::string>(),
+        "Filename mask to exclude, colin seperated i.e \"*.mp3:*.obj\"")(
+        "proj-dir-include", po::value<std::string>(),
+        "Directory name mask to include, colin seperated i.e \"music : .gnome*\"")(
+        "proj-dir-exclude", po::value<std::string>(),
+        "Directory name mask to exclude, colin seperated i.e \"music : .gnome*\"")(
+        "proj-vss", "enable volume shadow copy service to open locked files.")(
+        "proj-element", po::value<std::string>(),
+        "Process only the following element. Must be a relative path to the requested element.")(
+        "proj_nosync", "do not perform the actual sync. Useful with --verbose to view comparisons.")(
+        "proj-out", po::value<std::string>(), "Output project file.")("verbose", "verbose mode output.")(
+        "debug", "debug mode output.");
 }
 
 bool store_options(const po::variables_map& variables) {
@@ -94,11 +91,15 @@ bool store_options(const po::variables_map& variables) {
         return false;
     }
     for (const auto& [name, field] : text_fields)
-        if (variables.count(name)) program_options.*field = variables[name].as<std::string>();
+        if (variables.count(name))
+            program_options.*field = variables[name].as<std::string>();
     for (const auto& [name, field] : switch_fields)
-        if (variables.count(name)) program_options.*field = true;
-    if (program_options.verbose) verbose.echo = true;
-    if (program_options.debug) debug.echo = true;
+        if (variables.count(name))
+            program_options.*field = true;
+    if (program_options.verbose)
+        verbose.echo = true;
+    if (program_options.debug)
+        debug.echo = true;
     return true;
 }
 
@@ -127,7 +128,8 @@ std::vector<std::string> split_windows_command_line(const std::string& line) {
         current.append(backslashes, '\\');
         backslashes = 0;
         if (!quoted && (c == ' ' || c == '\t')) {
-            if (in_argument) arguments.push_back(current);
+            if (in_argument)
+                arguments.push_back(current);
             current.clear();
             in_argument = false;
             continue;
@@ -136,12 +138,17 @@ std::vector<std::string> split_windows_command_line(const std::string& line) {
         in_argument = true;
     }
     current.append(backslashes, '\\');
-    if (in_argument) arguments.push_back(current);
+    if (in_argument)
+        arguments.push_back(current);
     return arguments;
 }
 
-bool parse_command_line(const std::string& command_line) { return parse(split_windows_command_line(command_line)); }
+bool parse_command_line(const std::string& command_line) {
+    return parse(split_windows_command_line(command_line));
+}
 
-bool parse_arguments(const std::vector<std::string>& arguments) { return parse(arguments); }
+bool parse_arguments(const std::vector<std::string>& arguments) {
+    return parse(arguments);
+}
 
 }  // namespace bv::core::application

@@ -21,7 +21,7 @@ void build_option_table();
 bool store_options(const boost::program_options::variables_map& variables);
 
 // false: the program must stop (after "help" or when the command line cannot be parsed).
-bool parse_command_line(const std::string& command_line);  // split by the Windows rules
+bool parse_command_line(const std::string& command_line);         // split by the Windows rules
 bool parse_arguments(const std::vector<std::string>& arguments);  // argv[1..] as they come
 // Blanks separate, double quotes group, backslashes escape only a double quote that follows them.
 std::vector<std::string> split_windows_command_line(const std::string& line);

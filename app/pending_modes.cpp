@@ -12,6 +12,8 @@ int not_built(const char* mode) {
 }
 }  // namespace
 
-int gui::run(int, char**) { return not_built("windowed run"); }
+int gui::run(int, char**) {
+    return not_built("windowed run");
+}
 
 }  // namespace bv

@@ -7,16 +7,18 @@
 namespace bv::core {
 
 class abortable {
-public:
+  public:
     using query_type = std::function<bool()>;
 
     abortable() : abort_query_([] { return false; }) {}
     virtual ~abortable() = default;
 
-    void set_abort_query(query_type query) { abort_query_ = query ? std::move(query) : [] { return false; }; }
+    void set_abort_query(query_type query) {
+        abort_query_ = query ? std::move(query) : [] { return false; };
+    }
     bool aborted() const { return abort_query_(); }
 
-private:
+  private:
     query_type abort_query_;
 };
 

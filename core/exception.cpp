@@ -6,12 +6,15 @@ namespace bv::core {
 
 exception::exception(const char* message) : message_(message) {
     try {
-        debug << "exception in: " << "\n";
+        debug << "exception in: "
+              << "\n";
     } catch (...) {
         // A failing trace must not replace the failure being reported.
     }
 }
 
-const char* exception::what() const noexcept { return "Unknown exception"; }
+const char* exception::what() const noexcept {
+    return "Unknown exception";
+}
 
 }  // namespace bv::core

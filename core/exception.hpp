@@ -8,7 +8,7 @@
 namespace bv::core {
 
 class exception : public std::exception {
-public:
+  public:
     explicit exception(const char* message);
     exception(const exception&) = default;
     exception& operator=(const exception&) = default;
@@ -17,24 +17,24 @@ public:
     const char* what() const noexcept override;
     virtual const char* message() const noexcept { return message_; }
 
-private:
+  private:
     const char* message_;
 };
 
 namespace validate {
 class bad_parameter : public exception {
-public:
+  public:
     bad_parameter() : exception("bad parameter") {}
 };
 }  // namespace validate
 
 namespace application {
 class data_bad_object : public exception {
-public:
+  public:
     data_bad_object() : exception("bad object") {}
 };
 class data_bad_io : public exception {
-public:
+  public:
     data_bad_io() : exception("bad io") {}
 };
 }  // namespace application

@@ -2,9 +2,13 @@
 
 namespace bv::core {
 
-log_channel& log_channel::operator<<(const char* text) { return write(text ? std::string(text) : std::string()); }
+log_channel& log_channel::operator<<(const char* text) {
+    return write(text ? std::string(text) : std::string());
+}
 
-log_channel& log_channel::operator<<(std::string text) { return write(text); }
+log_channel& log_channel::operator<<(std::string text) {
+    return write(text);
+}
 
 boost::signals2::connection log_channel::connect(const signal_type::slot_type& slot) {
     std::lock_guard guard(lock_);
@@ -19,7 +23,8 @@ void log_channel::disconnect_all() {
 log_channel& log_channel::write(const std::string& text) {
     std::lock_guard guard(lock_);
     signal_(text);
-    if (echo.load(std::memory_order_relaxed)) platform::console::write(sink_, text.data(), text.size());
+    if (echo.load(std::memory_order_relaxed))
+        platform::console::write(sink_, text.data(), text.size());
     return *this;
 }
 

@@ -20,7 +20,7 @@ using stdout_sink = std::integral_constant<platform::console::stream, platform::
 using stderr_sink = std::integral_constant<platform::console::stream, platform::console::stream::error>;
 
 class log_channel {
-public:
+  public:
     using signal_type = boost::signals2::signal<void(const std::string&)>;
 
     template <class Sink>
@@ -32,8 +32,7 @@ public:
     log_channel& operator<<(const char* text);
     log_channel& operator<<(std::string text);
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    log_channel& operator<<(T value) {
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) log_channel& operator<<(T value) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
         return write(std::string(digits, end));
@@ -46,7 +45,7 @@ public:
     // Set once by the option store, before any service thread starts.
     std::atomic<bool> echo;
 
-private:
+  private:
     log_channel& write(const std::string& text);
 
     std::mutex lock_;

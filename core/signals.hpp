@@ -14,7 +14,8 @@ struct last_answer {
     template <class It>
     T operator()(It first, It last) const {
         T answer{};
-        for (; first != last; ++first) answer = *first;
+        for (; first != last; ++first)
+            answer = *first;
         return answer;
     }
 };
@@ -22,24 +23,24 @@ struct last_answer {
 // An object pointer with one of its member operations, callable like the operation itself.
 template <class R, class C, class... Args>
 class bind_mem_fn_t {
-public:
+  public:
     using result_type = R;
     bind_mem_fn_t(C* object, R (C::*member)(Args...)) : object_(object), member_(member) {}
     R operator()(Args... args) const { return (object_->*member_)(std::forward<Args>(args)...); }
 
-private:
+  private:
     C* object_;
     R (C::*member_)(Args...);
 };
 
 template <class R, class C, class... Args>
 class bind_const_mem_fn_t {
-public:
+  public:
     using result_type = R;
     bind_const_mem_fn_t(const C* object, R (C::*member)(Args...) const) : object_(object), member_(member) {}
     R operator()(Args... args) const { return (object_->*member_)(std::forward<Args>(args)...); }
 
-private:
+  private:
     const C* object_;
     R (C::*member_)(Args...) const;
 };

@@ -10,21 +10,31 @@
 
 namespace bv::core {
 
-std::string get_env(const std::string& name) { return platform::environment::get(name).value_or(""); }
+std::string get_env(const std::string& name) {
+    return platform::environment::get(name).value_or("");
+}
 
 std::string home_path() {
     const auto drive = platform::environment::get("HOMEDRIVE");
     const auto path = platform::environment::get("HOMEPATH");
-    if (drive || path) return drive.value_or("") + path.value_or("");
-    if (const auto home = platform::environment::get("HOME"); home && !home->empty()) return *home;
+    if (drive || path)
+        return drive.value_or("") + path.value_or("");
+    if (const auto home = platform::environment::get("HOME"); home && !home->empty())
+        return *home;
     return platform::environment::account_home();
 }
 
-std::string module_path() { return platform::environment::executable_path(); }
+std::string module_path() {
+    return platform::environment::executable_path();
+}
 
-void run_command(const std::string& command_line, bool wait) { platform::process::run_shell(command_line, wait); }
+void run_command(const std::string& command_line, bool wait) {
+    platform::process::run_shell(command_line, wait);
+}
 
-void shell_open(const std::string& target) { platform::process::spawn({"xdg-open", target}, false); }
+void shell_open(const std::string& target) {
+    platform::process::spawn({"xdg-open", target}, false);
+}
 
 namespace {
 
@@ -36,7 +46,8 @@ std::string lock_name(const std::string& name) {
 
 std::string lock_folder() {
     const std::string runtime = get_env("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && boost::filesystem::is_directory(runtime)) return runtime;
+    if (!runtime.empty() && boost::filesystem::is_directory(runtime))
+        return runtime;
     const std::string data = home_path() + "/.brevan.zarn.2.0";
     boost::system::error_code ignored;
     boost::filesystem::create_directories(data, ignored);
@@ -52,6 +63,8 @@ named_mutex::named_mutex(const std::string& name)
 
 named_mutex::~named_mutex() = default;
 
-bool named_mutex::already_exists() const { return last_error_ == static_cast<std::uint32_t>(EWOULDBLOCK); }
+bool named_mutex::already_exists() const {
+    return last_error_ == static_cast<std::uint32_t>(EWOULDBLOCK);
+}
 
 }  // namespace bv::core

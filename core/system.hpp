@@ -26,7 +26,7 @@ void shell_open(const std::string& target);
 // A named mutex held for the object's life; already_exists() tells that another holder had it.
 // "Global\bv_zarn" is the lock file bv_zarn.lock in $XDG_RUNTIME_DIR, else in the data folder.
 class named_mutex {
-public:
+  public:
     explicit named_mutex(const std::string& name);
     ~named_mutex();
     named_mutex(const named_mutex&) = delete;
@@ -34,7 +34,7 @@ public:
 
     bool already_exists() const;
 
-private:
+  private:
     std::uint32_t last_error_ = 0;
     std::unique_ptr<platform::instance_lock> handle_;
 };

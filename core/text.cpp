@@ -6,9 +6,12 @@
 
 namespace bv::core {
 
-base64_tables::base64_tables() : alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/") {
-    for (int& value : decode) value = -1;
-    for (int i = 0; i < 64; ++i) decode[static_cast<unsigned char>(alphabet[i])] = i;
+base64_tables::base64_tables()
+    : alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/") {
+    for (int& value : decode)
+        value = -1;
+    for (int i = 0; i < 64; ++i)
+        decode[static_cast<unsigned char>(alphabet[i])] = i;
 }
 
 std::string base64_encode(const std::string& bytes) {
@@ -33,12 +36,16 @@ std::string base64_decode(const std::string& text) {
         const int p = value(text[i]);
         const int q = i + 1 < text.size() ? value(text[i + 1]) : base64.decode[0];
         bytes += static_cast<char>(((p << 2) | ((q >> 4) & 3)) & 255);
-        if (i + 2 >= text.size()) continue;
-        if (text[i + 2] == '=') break;
+        if (i + 2 >= text.size())
+            continue;
+        if (text[i + 2] == '=')
+            break;
         const int r = value(text[i + 2]);
         bytes += static_cast<char>(((q << 4) | ((r >> 2) & 15)) & 255);
-        if (i + 3 >= text.size()) continue;
-        if (text[i + 3] == '=') break;
+        if (i + 3 >= text.size())
+            continue;
+        if (text[i + 3] == '=')
+            break;
         const int s = value(text[i + 3]);
         bytes += static_cast<char>(((r << 6) | s) & 255);
     }
@@ -81,16 +88,23 @@ void append_utf16(std::u16string& out, char32_t c) {
 char32_t next_utf8(const std::string& text, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
-    if (lead < 0x80) return ++i, lead;
-    std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || i + length > text.size()) return ++i, replacement;
+    if (lead < 0x80)
+        return ++i, lead;
+    std::size_t length = lead >= 0xF0 && lead <= 0xF4  ? 4
+                         : lead >= 0xE0                ? 3
+                         : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                       : 0;
+    if (length == 0 || i + length > text.size())
+        return ++i, replacement;
     char32_t c = lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return ++i, replacement;
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return ++i, replacement;
         c = (c << 6) | (byte(i + k) & 0x3F);
     }
     const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return ++i, replacement;
+    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return ++i, replacement;
     i += length;
     return c;
 }
@@ -101,7 +115,8 @@ std::string to_utf8(const std::u16string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size() && text[i] != 0; ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = replacement;
@@ -113,12 +128,14 @@ std::string to_utf8(const std::u16string& text) {
 
 std::u16string from_utf8(const std::string& text) {
     std::u16string out;
-    for (std::size_t i = 0; i < text.size() && text[i] != 0;) append_utf16(out, next_utf8(text, i));
+    for (std::size_t i = 0; i < text.size() && text[i] != 0;)
+        append_utf16(out, next_utf8(text, i));
     return out;
 }
 
 std::string elide_middle(const std::string& text, unsigned max) {
-    if (text.size() <= static_cast<std::size_t>(max) + 3) return text;
+    if (text.size() <= static_cast<std::size_t>(max) + 3)
+        return text;
     const std::size_t head = max / 5;
     return text.substr(0, head) + "..." + text.substr(text.size() - (max - head));
 }

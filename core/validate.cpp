@@ -9,7 +9,8 @@ namespace bv::core::validate {
 
 void check_name(const std::string& name) {
     static const boost::regex allowed("[[:alnum:] \\-+._]*");
-    if (!boost::regex_match(name, allowed)) throw bad_parameter();
+    if (!boost::regex_match(name, allowed))
+        throw bad_parameter();
 }
 
 namespace {
@@ -19,7 +20,8 @@ std::vector<std::string> elements(const std::string& text) {
     std::vector<std::string> result;
     for (const auto& element : boost::filesystem::path(text)) {
         const std::string name = element.string();
-        if (name.empty() || name == ".") continue;
+        if (name.empty() || name == ".")
+            continue;
         result.push_back(name);
     }
     return result;
@@ -36,8 +38,10 @@ bool paths_independent(const std::string& first, const std::string& second) {
         throw bad_parameter();
     }
     for (std::size_t i = 0;; ++i) {
-        if (i == a.size() || i == b.size()) return false;
-        if (a[i] != b[i]) return true;
+        if (i == a.size() || i == b.size())
+            return false;
+        if (a[i] != b[i])
+            return true;
     }
 }
 

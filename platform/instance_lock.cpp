@@ -1,9 +1,9 @@
 #include "platform/instance_lock.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace bv::platform {
 
@@ -15,14 +15,16 @@ instance_lock::instance_lock(const std::string& folder, const std::string& name)
         return;
     }
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+            continue;
         error_ = errno;
         break;
     }
 }
 
 instance_lock::~instance_lock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 }  // namespace bv::platform

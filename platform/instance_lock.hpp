@@ -8,7 +8,7 @@
 namespace bv::platform {
 
 class instance_lock {
-public:
+  public:
     // Opens (creating, mode 0600) <folder>/<name>.lock and tries to lock it without waiting.
     instance_lock(const std::string& folder, const std::string& name);
     ~instance_lock();
@@ -18,7 +18,7 @@ public:
     // 0 when this object holds the lock; EWOULDBLOCK when another holder has it; else the errno.
     int error() const { return error_; }
 
-private:
+  private:
     int fd_ = -1;
     int error_ = 0;
 };

@@ -1,9 +1,9 @@
 #include "platform/process.hpp"
 
-#include <cerrno>
-#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <cerrno>
+#include <csignal>
 
 extern char** environ;
 
@@ -14,7 +14,8 @@ namespace {
 int wait_for(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+        if (errno != EINTR)
+            return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -22,15 +23,18 @@ int wait_for(pid_t pid) {
 }  // namespace
 
 result spawn(const std::vector<std::string>& argv, bool wait) {
-    if (argv.empty()) return {};
+    if (argv.empty())
+        return {};
     // A program that is not waited for is started by a short-lived shell that puts it in the
     // background and exits: we reap the shell, and the system adopts and reaps the program.
     std::vector<std::string> args;
-    if (!wait) args = {"/bin/sh", "-c", "\"$@\" &", "sh"};
+    if (!wait)
+        args = {"/bin/sh", "-c", "\"$@\" &", "sh"};
     args.insert(args.end(), argv.begin(), argv.end());
 
     std::vector<char*> pointers;
-    for (auto& arg : args) pointers.push_back(arg.data());
+    for (auto& arg : args)
+        pointers.push_back(arg.data());
     pointers.push_back(nullptr);
 
     // The program ignores SIGPIPE for its own writes; an ignored signal would pass to the child
@@ -45,7 +49,8 @@ result spawn(const std::vector<std::string>& argv, bool wait) {
     pid_t pid = 0;
     const int failed = ::posix_spawnp(&pid, pointers[0], nullptr, &attributes, pointers.data(), environ);
     ::posix_spawnattr_destroy(&attributes);
-    if (failed != 0) return {};
+    if (failed != 0)
+        return {};
     return {true, wait_for(pid)};
 }
 

@@ -11,8 +11,7 @@ module::module() :module(platform::system_files()) {}
 
 module::module(platform::files& files) :run_log(std::make_shared<run_log_buffer>()),
     left_directory(std::make_unique<filesystem::local_directory>(files)),
-    right_directory(std::make_unique<filesystem::local_directory>(files)),
-    file_layer(&files) {
+    right_directory(std::make_unique<filesystem::local_directory>(files)), file_layer(&files) {
     abort_query.connect(core::bind_mem_fn(this, &module::abort_slot));
 }
 

@@ -215,7 +215,8 @@ class module {
     // False when the abort query ended the pass.
     bool execute_pass(pass which, filesystem::directory* left_backup, filesystem::directory* right_backup);
     void create_folder(const element& item);
-    void execute_file(const element& item, filesystem::directory* left_backup, filesystem::directory* right_backup);
+    void execute_file(const element& item, filesystem::directory* left_backup,
+                      filesystem::directory* right_backup);
     void remove_folder(const element& item);
     void purge_backups();
     void save_history_sets(const std::string& left_name, const std::string& right_name) const;

@@ -4,6 +4,8 @@
 
 namespace bv::sync {
 
-std::string current_profile() { return core::application::profile(); }
+std::string current_profile() {
+    return core::application::profile();
+}
 
 }  // namespace bv::sync

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "app/options.hpp"
@@ -20,18 +20,19 @@ namespace {
 struct fake_run {
     std::vector<std::string> calls;
     main_services services(std::function<int()> gui) {
-        return {[this](int argc, char** argv) {
-                    calls.push_back("nogui " + std::to_string(argc) + " " + argv[0]);
-                    return 7;
-                },
-                [this, gui](int argc, char** argv) {
-                    calls.push_back("gui " + std::to_string(argc) + " " + argv[0] + (argv[argc] ? "" : " end"));
-                    return gui();
-                },
-                [this] { calls.push_back("start monitoring"); },
-                [this] { calls.push_back("stop monitoring"); },
-                [this] { calls.push_back("start worker"); },
-                [this] { calls.push_back("stop worker"); }};
+        return {
+            [this](int argc, char** argv) {
+                calls.push_back("nogui " + std::to_string(argc) + " " + argv[0]);
+                return 7;
+            },
+            [this, gui](int argc, char** argv) {
+                calls.push_back("gui " + std::to_string(argc) + " " + argv[0] + (argv[argc] ? "" : " end"));
+                return gui();
+            },
+            [this] { calls.push_back("start monitoring"); },
+            [this] { calls.push_back("stop monitoring"); },
+            [this] { calls.push_back("start worker"); },
+            [this] { calls.push_back("stop worker"); }};
     }
 };
 
@@ -61,15 +62,17 @@ TEST(main_routine, an_exception_from_the_windowed_run_stops_both_threads_and_ans
             core::debug.connect([&](const std::string& p) { pieces.push_back(p); });
         fake_run run;
         EXPECT_EQ(main(run.services([own_family]() -> int {
-                      if (own_family) throw core::application::data_bad_io();
+                      if (own_family)
+                          throw core::application::data_bad_io();
                       throw std::runtime_error("boom");
                   })),
                   -1);
         EXPECT_EQ(run.calls.back(), "stop monitoring");
         EXPECT_EQ(run.calls[run.calls.size() - 2], "stop worker");
         const std::vector<std::string> tail(pieces.end() - 4, pieces.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{"Unhandled exception: ", own_family ? "Unknown exception" : "boom",
-                                                  "\n", "Abnormal program termination!\n"}));
+        EXPECT_EQ(tail, (std::vector<std::string>{
+                            "Unhandled exception: ", own_family ? "Unknown exception" : "boom", "\n",
+                            "Abnormal program termination!\n"}));
     }
 }
 
@@ -84,7 +87,8 @@ program_result run_zarn(const std::string& arguments) {
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     std::array<char, 4096> buffer{};
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        output.append(buffer.data(), n);
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }

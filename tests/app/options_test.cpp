@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "core/log_channel.hpp"
@@ -13,7 +13,7 @@ namespace bv::core::application {
 namespace {
 
 class options_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         program_options = options{};
         verbose.echo = false;
@@ -30,8 +30,9 @@ TEST_F(options_test, no_arguments_keep_the_initial_values) {
 }
 
 TEST_F(options_test, values_switches_and_a_quoted_path) {
-    EXPECT_TRUE(parse_command_line("--profile work --nogui --project \"/home/ann/my projects/a.zarn.proj\" "
-                                   "--proj_nosync --proj-element sub/b.txt --proj-left /x bare"));
+    EXPECT_TRUE(
+        parse_command_line("--profile work --nogui --project \"/home/ann/my projects/a.zarn.proj\" "
+                           "--proj_nosync --proj-element sub/b.txt --proj-left /x bare"));
     EXPECT_EQ(profile(), "work");
     EXPECT_TRUE(nogui_mode());
     EXPECT_TRUE(no_sync());
@@ -41,8 +42,8 @@ TEST_F(options_test, values_switches_and_a_quoted_path) {
 }
 
 TEST_F(options_test, failures_answer_false_and_store_nothing) {
-    for (const char* line : {"--unknown", "--project", "--nogui=1", "--profile a --profile b", "--proj-nosync",
-                             "--help --nogui"}) {
+    for (const char* line : {"--unknown", "--project", "--nogui=1", "--profile a --profile b",
+                             "--proj-nosync", "--help --nogui"}) {
         SetUp();
         EXPECT_FALSE(parse_command_line(line)) << line;
         EXPECT_FALSE(nogui_mode()) << line;
@@ -86,7 +87,8 @@ TEST(split_windows_command_line, follows_the_windows_rules) {
         {"\"\"", {""}},
         {"pre\"mid dle\"post", {"premid dlepost"}},
     };
-    for (const auto& r : rows) EXPECT_EQ(split_windows_command_line(r.line), r.arguments) << r.line;
+    for (const auto& r : rows)
+        EXPECT_EQ(split_windows_command_line(r.line), r.arguments) << r.line;
 }
 
 }  // namespace

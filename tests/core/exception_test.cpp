@@ -37,7 +37,8 @@ TEST(exception, construction_traces_once_and_copies_trace_nothing) {
 }
 
 TEST(validate, check_name) {
-    for (const char* good : {"", "My Project 2", "a-b+c.d_e"}) EXPECT_NO_THROW(validate::check_name(good)) << good;
+    for (const char* good : {"", "My Project 2", "a-b+c.d_e"})
+        EXPECT_NO_THROW(validate::check_name(good)) << good;
     for (const char* bad : {"a/b", "a*b", "a(b)", "a!b", "a#b", "a\\b", "tab\there"})
         EXPECT_THROW(validate::check_name(bad), validate::bad_parameter) << bad;
 }
@@ -49,13 +50,14 @@ TEST(validate, paths_independent) {
         bool independent;
     };
     const row rows[] = {
-        {"/data", "/data/sub", false},   {"/data", "/data", false},       {"/data", "/database", true},
-        {"/data", "/other/data", true},  {"/Data", "/data/sub", true},    {"/data/", "/data/sub", false},
-        {"/data/sub", "/data/", false},  {"/data/.", "/data/sub", false}, {"/data/./sub", "/data/sub", false},
-        {"/data//", "/data", false},     {"data", "/data", true},         {"/a/b", "/a/c", true},
+        {"/data", "/data/sub", false},  {"/data", "/data", false},       {"/data", "/database", true},
+        {"/data", "/other/data", true}, {"/Data", "/data/sub", true},    {"/data/", "/data/sub", false},
+        {"/data/sub", "/data/", false}, {"/data/.", "/data/sub", false}, {"/data/./sub", "/data/sub", false},
+        {"/data//", "/data", false},    {"data", "/data", true},         {"/a/b", "/a/c", true},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(validate::paths_independent(r.first, r.second), r.independent) << r.first << " | " << r.second;
+        EXPECT_EQ(validate::paths_independent(r.first, r.second), r.independent)
+            << r.first << " | " << r.second;
 }
 
 }  // namespace

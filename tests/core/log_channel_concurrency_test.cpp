@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <climits>
 #include <cstdint>
-#include <fcntl.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/support/captured_fd.hpp"
@@ -17,9 +17,8 @@ namespace {
 
 // Collects every piece a channel hands to its slots.
 struct recorder {
-    explicit recorder(log_channel& channel) : connection(channel.connect([this](const std::string& piece) {
-        pieces.push_back(piece);
-    })) {}
+    explicit recorder(log_channel& channel)
+        : connection(channel.connect([this](const std::string& piece) { pieces.push_back(piece); })) {}
     ~recorder() { connection.disconnect(); }
     std::vector<std::string> pieces;
     boost::signals2::scoped_connection connection;
@@ -32,8 +31,8 @@ TEST(log_channel, formats_each_operand_as_one_piece) {
     recorder seen(channel);
     channel << "text" << std::string("string") << -5 << std::int64_t{5000000000} << long{-2147024891} << ""
             << 0u << LLONG_MIN;
-    EXPECT_EQ(seen.pieces, (std::vector<std::string>{"text", "string", "-5", "5000000000", "-2147024891", "", "0",
-                                                     "-9223372036854775808"}));
+    EXPECT_EQ(seen.pieces, (std::vector<std::string>{"text", "string", "-5", "5000000000", "-2147024891", "",
+                                                     "0", "-9223372036854775808"}));
 }
 
 TEST(log_channel, echoes_to_its_sink_only_while_echo_is_on_and_after_the_slots) {
@@ -72,10 +71,12 @@ TEST(log_channel, concurrent_writers_never_mix_pieces) {
     const std::string a(1000, 'a'), b(1000, 'b');
     constexpr int rounds = 2000;
     std::thread first([&] {
-        for (int i = 0; i < rounds; ++i) channel << a;
+        for (int i = 0; i < rounds; ++i)
+            channel << a;
     });
     std::thread second([&] {
-        for (int i = 0; i < rounds; ++i) channel << b;
+        for (int i = 0; i < rounds; ++i)
+            channel << b;
     });
     first.join();
     second.join();

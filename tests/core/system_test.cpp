@@ -4,12 +4,12 @@
 
 #include <boost/filesystem.hpp>
 
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace bv::core {
 namespace {

@@ -11,7 +11,8 @@ namespace bv::core {
 namespace {
 
 TEST(base64, encodes_and_decodes_the_designed_cases) {
-    const std::pair<const char*, const char*> pairs[] = {{"abc", "YWJj"}, {"ab", "YWI="}, {"a", "YQ=="}, {"", ""}};
+    const std::pair<const char*, const char*> pairs[] = {
+        {"abc", "YWJj"}, {"ab", "YWI="}, {"a", "YQ=="}, {"", ""}};
     for (const auto& [plain, coded] : pairs) {
         EXPECT_EQ(base64_encode(plain), coded);
         EXPECT_EQ(base64_decode(coded), plain);
@@ -21,7 +22,8 @@ TEST(base64, encodes_and_decodes_the_designed_cases) {
 
 TEST(base64, every_byte_value_round_trips) {
     std::string bytes;
-    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
     for (std::size_t n = 0; n <= bytes.size(); n += 37) {
         const std::string part = bytes.substr(0, n) + bytes.substr(256 - n % 3);
         EXPECT_EQ(base64_decode(base64_encode(part)), part);
@@ -29,7 +31,7 @@ TEST(base64, every_byte_value_round_trips) {
 }
 
 TEST(base64, decoding_never_rejects_and_stops_at_padding) {
-    EXPECT_EQ(base64_decode("YQ==YWJj"), "a");  // '=' in the third place ends the decoding
+    EXPECT_EQ(base64_decode("YQ==YWJj"), "a");     // '=' in the third place ends the decoding
     EXPECT_EQ(base64_decode("YW\nj").size(), 3u);  // a byte outside the alphabet counts as -1
     EXPECT_EQ(static_cast<unsigned char>(base64_decode("AAA!")[2]), 255);
 }
@@ -41,7 +43,9 @@ TEST(utf8, converts_both_ways_and_ends_at_nul) {
     EXPECT_EQ(to_utf8(wide), text);
     EXPECT_EQ(to_utf8(std::u16string(u"ab\0cd", 5)), "ab");
     EXPECT_EQ(from_utf8(std::string("ab\0cd", 5)), u"ab");
-    EXPECT_EQ(from_utf8("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(from_utf8("a\xFF"
+                        "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(to_utf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
@@ -63,7 +67,8 @@ TEST(format_size, chooses_the_unit) {
         {1024 * 1024 * 3 / 2, "1.50 MB"},
         {std::int64_t{5} << 40, "5120.00 GB"},
     };
-    for (const auto& [bytes, text] : rows) EXPECT_EQ(format_size(bytes), text) << bytes;
+    for (const auto& [bytes, text] : rows)
+        EXPECT_EQ(format_size(bytes), text) << bytes;
 }
 
 TEST(time_text, formats_local_time_beyond_2038) {

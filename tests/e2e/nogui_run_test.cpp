@@ -57,7 +57,7 @@ std::string line(const std::string& path, int state) {
 }
 
 class nogui_run : public zarn_test {
-protected:
+  protected:
     void SetUp() override {
         zarn_test::SetUp();
         write_tree(left, left_start);

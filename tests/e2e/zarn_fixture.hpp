@@ -119,7 +119,7 @@ inline process_result run_zarn(const std::vector<std::string>& arguments, const 
 
 // A temporary work folder with a left and a right tree, and projects stored in the test's HOME.
 class zarn_test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Outside ctest the test would store its projects in the real data folder.
         ASSERT_NE(std::getenv("ZARN_BINARY"), nullptr) << "run through ctest (tests/run_isolated.sh)";
