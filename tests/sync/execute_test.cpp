@@ -9,6 +9,7 @@
 #include "sync/module.hpp"
 #include "sync/templates.hpp"
 #include "tests/sync/failing_files.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tests/sync/module_fixture.hpp"
 
 namespace bv::sync {
@@ -17,10 +18,7 @@ namespace {
 using testing::temp_pair;
 namespace fs = std::filesystem;
 
-std::string read_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
+using bv::testing::read_file;
 
 // The lines of the run log that the execution wrote, in order.
 std::vector<std::string> execution_lines(const module& engine) {
@@ -89,8 +87,8 @@ TEST_F(execution, a_replacement_with_backup_replaced_keeps_the_old_file_below_th
               (std::vector<std::string>{
                   "Backup: '" + right_file + "' ...", "Removing '" + right_file + "' ...",
                   "Copying 'a/f.txt' ... From '" + left_base() + "' To '" + right_base() + "'"}));
-    EXPECT_EQ(read_text(backup_root("right") + "/a/f.txt"), "xxx");
-    EXPECT_EQ(read_text(right_file), "xxxxx");
+    EXPECT_EQ(read_file(backup_root("right") + "/a/f.txt"), "xxx");
+    EXPECT_EQ(read_file(right_file), "xxxxx");
     EXPECT_EQ(engine.pair_stats().files_replaced, 1);
     EXPECT_EQ(engine.pair_stats().errors, 0);
     EXPECT_TRUE(fs::is_empty(backup_root("left")));
@@ -108,7 +106,7 @@ TEST_F(execution, a_replacement_with_backup_deleted_only_is_not_backed_up) {
     EXPECT_EQ(execution_lines(engine), (std::vector<std::string>{"Removing '" + right_file + "' ...",
                                                                  "Copying 'f.txt' ... From '" + left_base() +
                                                                      "' To '" + right_base() + "'"}));
-    EXPECT_EQ(read_text(right_file), "xxxxx");
+    EXPECT_EQ(read_file(right_file), "xxxxx");
     // Safe sync makes both roots of the pair even when nothing is backed up.
     EXPECT_TRUE(fs::is_empty(backup_root("left")));
     EXPECT_TRUE(fs::is_empty(backup_root("right")));
@@ -124,8 +122,8 @@ TEST_F(execution, a_deleted_file_is_backed_up_and_reported_with_its_side) {
     run(engine, template_::mirror());  // orphanLeft 2 deletes on the left, singleRight 2 copies to the left
 
     EXPECT_FALSE(fs::exists(left_base() + "/gone.txt"));
-    EXPECT_EQ(read_text(backup_root("left") + "/gone.txt"), "xxxx");
-    EXPECT_EQ(read_text(left_base() + "/new.txt"), "xx");
+    EXPECT_EQ(read_file(backup_root("left") + "/gone.txt"), "xxxx");
+    EXPECT_EQ(read_file(left_base() + "/new.txt"), "xx");
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].path, "gone.txt");
     EXPECT_EQ(reports[0].location, left_base());
@@ -261,7 +259,7 @@ TEST_F(execution_failures, a_copy_that_fails_midway_is_one_error_and_the_run_goe
     run(engine, template_::backup());
 
     EXPECT_FALSE(fs::exists(right_base() + "/a/big.txt"));
-    EXPECT_EQ(read_text(right_base() + "/b.txt"), std::string(10, 'x'));
+    EXPECT_EQ(read_file(right_base() + "/b.txt"), std::string(10, 'x'));
     const auto lines = execution_lines(engine);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2],
@@ -323,7 +321,7 @@ TEST_F(execution_failures, a_file_that_stays_is_not_counted_as_deleted_and_is_no
     module engine(files);
     run(engine, template_::backup());  // new.txt replaced on the right, stale.txt deleted there
 
-    EXPECT_EQ(read_text(right_base() + "/new.txt"), "xxx");
+    EXPECT_EQ(read_file(right_base() + "/new.txt"), "xxx");
     EXPECT_TRUE(fs::exists(right_base() + "/stale.txt"));
     const std::string error =
         "Error: Previous operation was not complete. " + filesystem::error_text(EBUSY) + "...";
@@ -350,7 +348,7 @@ TEST_F(execution_failures, a_backup_that_fails_leaves_the_file_in_place) {
             files.fill_disk_after(backup_root("right"), 0);
     });
     run(engine, template_::backup());
-    EXPECT_EQ(read_text(right_base() + "/f.txt"), "xxx");
+    EXPECT_EQ(read_file(right_base() + "/f.txt"), "xxx");
     EXPECT_EQ(execution_lines(engine),
               (std::vector<std::string>{
                   "Backup: '" + right_base() + "/f.txt' ...",

@@ -6,15 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/temp_folder.hpp"
+
 namespace bv::sync {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using bv::testing::read_file;
 
 TEST(run_log, lifecycle_writes_header_text_statistics_and_closing_lines) {
     run_log_buffer log;

@@ -6,6 +6,7 @@
 #include "core/log_channel.hpp"
 #include "sync/module.hpp"
 #include "sync/templates.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tests/sync/module_fixture.hpp"
 
 namespace bv::sync {
@@ -14,10 +15,7 @@ namespace {
 using testing::temp_pair;
 namespace fs = std::filesystem;
 
-std::string read_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
+using bv::testing::read_file;
 
 class single_entry : public temp_pair {
   protected:
@@ -47,10 +45,10 @@ class single_entry : public temp_pair {
     }
 
     std::string project_log() const {
-        return read_text(preferences.log_folder + "/zarn.P.default.zidaded.log");
+        return read_file(preferences.log_folder + "/zarn.P.default.zidaded.log");
     }
     std::string profile_log() const {
-        return read_text(preferences.log_folder + "/zarn.default.zidaded.log");
+        return read_file(preferences.log_folder + "/zarn.default.zidaded.log");
     }
 
     module::preferences_record preferences;
@@ -69,7 +67,7 @@ TEST_F(single_entry, a_file_newer_on_the_left_replaces_the_right_one_and_goes_to
     ASSERT_EQ(compared.size(), 1u);
     EXPECT_EQ(compared[0].state, element::newer_left);
     EXPECT_EQ(compared[0].action, 0x20009);
-    EXPECT_EQ(read_text(right_base() + "/d/f.txt"), "xxxxx");
+    EXPECT_EQ(read_file(right_base() + "/d/f.txt"), "xxxxx");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].action, 2);
 
@@ -104,8 +102,8 @@ TEST_F(single_entry, a_path_on_neither_side_executes_nothing_and_leaves_both_his
     // A new file of that name is new, not deleted on the other side.
     file(left_base() + "/gone.txt", 1000, 3);
     engine.sync_element("gone.txt");
-    EXPECT_EQ(read_text(left_base() + "/gone.txt"), "xxx");
-    EXPECT_EQ(read_text(right_base() + "/gone.txt"), "xxx");
+    EXPECT_EQ(read_file(left_base() + "/gone.txt"), "xxx");
+    EXPECT_EQ(read_file(right_base() + "/gone.txt"), "xxx");
 }
 
 TEST_F(single_entry, a_path_deleted_on_the_left_is_deleted_on_the_right_and_leaves_both_histories) {
@@ -143,8 +141,8 @@ TEST_F(single_entry, one_call_takes_the_path_on_every_pair_of_the_run) {
     file(left_base() + "/f.txt", 1000, 4);
     set_up(template_::backup());
     engine.sync_element("f.txt");
-    EXPECT_EQ(read_text(right_base() + "/f.txt"), "xxxx");
-    EXPECT_EQ(read_text(second + "/f.txt"), "xxxx");
+    EXPECT_EQ(read_file(right_base() + "/f.txt"), "xxxx");
+    EXPECT_EQ(read_file(second + "/f.txt"), "xxxx");
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].location, right_base());
     EXPECT_EQ(reports[1].location, second);
@@ -201,7 +199,7 @@ TEST_F(single_entry, a_rename_without_realtime_rename_synchronises_both_names) {
     store_history(engine, {"old.txt"}, {"old.txt"});
     engine.rename({"old.txt", "new.txt"});
     EXPECT_FALSE(fs::exists(right_base() + "/old.txt"));
-    EXPECT_EQ(read_text(right_base() + "/new.txt"), "xxx");
+    EXPECT_EQ(read_file(right_base() + "/new.txt"), "xxx");
 }
 
 TEST_F(single_entry, with_rotation_a_rename_without_realtime_rename_takes_both_names_on_one_pair) {
@@ -217,7 +215,7 @@ TEST_F(single_entry, with_rotation_a_rename_without_realtime_rename_takes_both_n
     engine.rename({"old.txt", "new.txt"});
     // The pair whose old name went also gets the new one; the other pair waits for its own turn.
     EXPECT_FALSE(fs::exists(right_base() + "/old.txt"));
-    EXPECT_EQ(read_text(right_base() + "/new.txt"), "xxx");
+    EXPECT_EQ(read_file(right_base() + "/new.txt"), "xxx");
     EXPECT_TRUE(fs::exists(second + "/old.txt"));
     EXPECT_FALSE(fs::exists(second + "/new.txt"));
     EXPECT_EQ(engine.get_project().rotation_index, 1);
