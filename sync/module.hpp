@@ -8,6 +8,7 @@
 #include <boost/signals2/signal.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -186,6 +187,9 @@ class module {
     bool forward_abort() { return abort_query(); }
     void forward_found(notify_signal& signal) { signal(); }
     bool forward_missing_folder(const std::string& folder) { return missing_folder_query(folder); }
+
+    // How long the report's mail dialogue waits for each step before it gives up.
+    std::chrono::milliseconds mail_timeout = std::chrono::seconds(60);
 
   private:
     void subscribe(boost::signals2::connection& subscription, core::log_channel& channel);

@@ -29,6 +29,7 @@ void module::send_report() {
     report_phase(mail_notification);
     try {
         core::smtp::client mail;
+        mail.timeout = mail_timeout;
         mail.connect(preferences.smtp_server, static_cast<std::uint16_t>(preferences.smtp_port));
         mail.add_recipient(preferences.recipient_address, preferences.recipient_name);
         mail.sender_name = preferences.sender_name;

@@ -246,12 +246,15 @@ class run_traces : public temp_pair {
         return record;
     }
 
+    std::chrono::milliseconds mail_timeout = std::chrono::seconds(60);
+
     // Runs a sync; answers whether it reported its end.
     bool run(const module::project_record& record, bool abort_in_execution = false) {
         module engine;
         engine.set_project(record);
         engine.set_template(template_::backup());
         engine.set_preferences(preferences);
+        engine.mail_timeout = mail_timeout;
         bool executing = false;
         engine.begin_sync.connect([&executing](const unsigned&) { executing = true; });
         engine.abort_query.connect([&] { return abort_in_execution && executing; });
@@ -462,6 +465,16 @@ TEST_F(mail_report, an_empty_recipient_sends_nothing_and_the_run_ends_normally) 
     server.finish();
     for (const auto& line : server.lines())
         EXPECT_EQ(line.rfind("MAIL FROM", 0), std::string::npos) << line;
+}
+
+TEST_F(mail_report, a_server_that_goes_silent_gives_up_after_the_time_out_and_the_run_ends_normally) {
+    test::script_server server({"220 test.example ESMTP\r\n"});  // then says nothing
+    mail_to(server);
+    mail_timeout = std::chrono::milliseconds(300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(run(project_named("P")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(phases.back(), module::mail_notification);
 }
 
 TEST_F(mail_report, an_unreachable_server_is_swallowed) {
