@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/application.hpp"
 #include "sync/data_store.hpp"
 #include "sync/module.hpp"
-#include "sync/profile.hpp"
 
 namespace bv::sync {
 
@@ -67,7 +67,7 @@ void module::load_history() {
         const std::string right_name = history_name(false);
         left_history.clear();
         right_history.clear();
-        const core::application::history_store store(current_profile());
+        const core::application::history_store store(core::application::profile());
         store.load(left_name, left_history);
         store.load(right_name, right_history);
     } catch (const std::exception&) {

@@ -2,10 +2,10 @@
 // sides, after a single-entry synchronisation for its one name. Failures end the step silently.
 #include "sync/history_update.hpp"
 
+#include "core/application.hpp"
 #include "sync/data_store.hpp"
 #include "sync/filesystem/local_directory.hpp"
 #include "sync/module.hpp"
-#include "sync/profile.hpp"
 #include "sync/tree_walk.hpp"
 
 namespace bv::sync {
@@ -63,7 +63,7 @@ void module::update_history(const std::string& relative_path) {
 }
 
 void module::save_history_sets(const std::string& left_name, const std::string& right_name) const {
-    const core::application::history_store store(current_profile());
+    const core::application::history_store store(core::application::profile());
     store.save(left_name, left_history);
     store.save(right_name, right_history);
 }

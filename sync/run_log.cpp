@@ -2,8 +2,8 @@
 
 #include <fstream>
 
+#include "core/application.hpp"
 #include "sync/module.hpp"
-#include "sync/profile.hpp"
 
 namespace bv::sync {
 
@@ -85,8 +85,8 @@ void module::close_log() {
     if (aborted())
         return;
     report_phase(writing_log);
-    const std::string path = log_file_path(preferences.log_mode, preferences.log_folder, current_profile(),
-                                           project.name, core::current_time());
+    const std::string path = log_file_path(preferences.log_mode, preferences.log_folder,
+                                           core::application::profile(), project.name, core::current_time());
     if (!path.empty())
         write_log_file(path, run_log->text(), log_file_replaced(preferences.log_mode));
 }
@@ -96,7 +96,7 @@ void module::flush_zidaded_log() {
         return;
     const std::string text =
         "\n---- " + project.name + " - [" + core::now_text() + "] ----\n" + run_log->text();
-    const std::string profile = current_profile();
+    const std::string profile = core::application::profile();
     write_log_file(project_zidaded_log_path(preferences.log_folder, project.name, profile), text, false);
     write_log_file(profile_zidaded_log_path(preferences.log_folder, profile), text, false);
 }

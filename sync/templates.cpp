@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "core/application.hpp"
 #include "sync/data_store.hpp"
-#include "sync/profile.hpp"
 
 namespace bv::sync::template_ {
 
@@ -70,7 +70,7 @@ void tasks::sync_template(template_::version_1_1::object& out) const {
         return;
     }
     out = template_::version_1_1::object();
-    core::application::template_store(current_profile()).load(project_.template_name, out);
+    core::application::template_store(core::application::profile()).load(project_.template_name, out);
 }
 
 }  // namespace bv::sync::project
