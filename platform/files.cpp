@@ -10,6 +10,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/temporary_names.hpp"
+
 namespace bv::platform {
 namespace {
 
@@ -322,10 +324,9 @@ class system_files_type : public files {
     static int create_hidden_output(const std::string& folder, std::unique_ptr<output_file>& out) {
         std::random_device random;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[48];
-            std::snprintf(suffix, sizeof suffix, ".zarn-copy-%d-%08x%08x", static_cast<int>(::getpid()),
-                          random(), random());
-            std::string name = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + suffix;
+            const unsigned long long bits = (static_cast<unsigned long long>(random()) << 32) | random();
+            std::string name =
+                (folder.empty() || folder.back() == '/' ? folder : folder + "/") + copy_temporary_name(bits);
             const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 out = std::make_unique<system_output>(fd, std::move(name));

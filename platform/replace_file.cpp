@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdio>
 #include <random>
+
+#include "platform/temporary_names.hpp"
 
 namespace bv::platform {
 namespace {
@@ -47,9 +48,7 @@ replace_result replace_file(const std::string& path, std::string_view bytes) {
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         // A short hidden name of its own, not the file's name with a suffix: a name that is as long
         // as the system allows must still be replaceable.
-        char name[48];
-        std::snprintf(name, sizeof name, ".zarn-save-%d-%08x", static_cast<int>(::getpid()), random());
-        temporary = folder_of(path) + name;
+        temporary = folder_of(path) + save_temporary_name(random());
         // 0666 under the umask, as an ordinary new file would get.
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST)

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/abortable.hpp"
+#include "platform/files.hpp"
 #include "sync/filesystem/bad_connection.hpp"
 #include "sync/filesystem/error_text.hpp"
 #include "sync/filesystem/folder_tree.hpp"
@@ -43,6 +44,10 @@ class directory : public core::abortable {
                              const std::string& exclude_files, const std::string& exclude_folders);
     virtual void list(folder_tree& out) = 0;
     virtual void list_recursive(folder_tree& out) = 0;
+    // The folder at the relative path and everything below it, named relative to the base folder.
+    virtual void list_subtree(const std::string& relative, folder_tree& out) = 0;
+    // The entry at the relative path itself, never what a link points to: 0 or the errno code.
+    virtual int status(const std::string& relative, platform::file_status& out) const = 0;
     virtual bool exists(const std::string& relative) const = 0;
     virtual bool is_directory(const std::string& relative) const = 0;
     virtual void rename(const std::pair<std::string, std::string>& relative_paths) = 0;

@@ -58,6 +58,14 @@ void local_directory::list_recursive(folder_tree& out) {
     list_folder({connected.path, connected.path, true}, out);
 }
 
+void local_directory::list_subtree(const std::string& relative, folder_tree& out) {
+    list_folder({connected.path, full_path(relative), true}, out);
+}
+
+int local_directory::status(const std::string& relative, platform::file_status& out) const {
+    return files_.status(full_path(relative), out);
+}
+
 void local_directory::list_folder(const listing_context& context, folder_tree& level) {
     std::unique_ptr<platform::folder_listing> listing;
     int error = files_.open_folder(context.folder, listing, context.folder == context.root);

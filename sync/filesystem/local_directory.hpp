@@ -20,6 +20,8 @@ class local_directory : public directory {
     void disconnect() override;
     void list(folder_tree& out) override;
     void list_recursive(folder_tree& out) override;
+    void list_subtree(const std::string& relative, folder_tree& out) override;
+    int status(const std::string& relative, platform::file_status& out) const override;
     bool exists(const std::string& relative) const override;
     bool is_directory(const std::string& relative) const override;
     void rename(const std::pair<std::string, std::string>& relative_paths) override;
