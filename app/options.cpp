@@ -59,28 +59,30 @@ bool parse(const std::vector<std::string>& arguments) {
 void build_option_table() {
     if (!allowed_options.options().empty())
         return;
-    allowed_options.add_options()("help", "produce this help message.")(
-        "profile", po::value<std::string>(), "profile name, (default is \"default\").")(
-        "nogui", "run in command line mode.")("project", po::value<std::string>(), "project to be loaded. ")(
-        "proj-left", po::value<std::string>(), "Sync left path.")("proj-right", po::value<std::string>(),
-                                                                  "Sync right path.")(
-        "proj-type", po::value<std::string>(),
-        "Possible values:\n  LTR = Left To Right\n  RTL = Right To Left.\nIf this option was not specified, "
-        "bidirectional sync is assumed.")("proj-recursive", "Scan subfolders recursively.")(
-        "proj-file-include", po::value<std::string>(),
-        "Filename mask to include, colin seperated i.e \"*.mp3:*.obj\"")(
-        "proj-file-exclude", po::value<std::string>(),
-        "Filename mask to exclude, colin seperated i.e \"*.mp3:*.obj\"")(
-        "proj-dir-include", po::value<std::string>(),
-        "Directory name mask to include, colin seperated i.e \"music : .gnome*\"")(
-        "proj-dir-exclude", po::value<std::string>(),
-        "Directory name mask to exclude, colin seperated i.e \"music : .gnome*\"")(
-        "proj-vss", "enable volume shadow copy service to open locked files.")(
-        "proj-element", po::value<std::string>(),
-        "Process only the following element. Must be a relative path to the requested element.")(
-        "proj_nosync", "do not perform the actual sync. Useful with --verbose to view comparisons.")(
-        "proj-out", po::value<std::string>(), "Output project file.")("verbose", "verbose mode output.")(
-        "debug", "debug mode output.");
+    const auto text = [] { return po::value<std::string>(); };
+    // clang-format off
+    allowed_options.add_options()
+        ("help", "produce this help message.")
+        ("profile", text(), "profile name, (default is \"default\").")
+        ("nogui", "run in command line mode.")
+        ("project", text(), "project to be loaded. ")
+        ("proj-left", text(), "Sync left path.")
+        ("proj-right", text(), "Sync right path.")
+        ("proj-type", text(), "Possible values:\n  LTR = Left To Right\n  RTL = Right To Left.\n"
+                              "If this option was not specified, bidirectional sync is assumed.")
+        ("proj-recursive", "Scan subfolders recursively.")
+        ("proj-file-include", text(), "Filename mask to include, colin seperated i.e \"*.mp3:*.obj\"")
+        ("proj-file-exclude", text(), "Filename mask to exclude, colin seperated i.e \"*.mp3:*.obj\"")
+        ("proj-dir-include", text(), "Directory name mask to include, colin seperated i.e \"music : .gnome*\"")
+        ("proj-dir-exclude", text(), "Directory name mask to exclude, colin seperated i.e \"music : .gnome*\"")
+        ("proj-vss", "enable volume shadow copy service to open locked files.")
+        ("proj-element", text(), "Process only the following element. Must be a relative path to the "
+                                 "requested element.")
+        ("proj_nosync", "do not perform the actual sync. Useful with --verbose to view comparisons.")
+        ("proj-out", text(), "Output project file.")
+        ("verbose", "verbose mode output.")
+        ("debug", "debug mode output.");
+    // clang-format on
 }
 
 bool store_options(const po::variables_map& variables) {
