@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -82,7 +83,11 @@ std::size_t gather(char* data, std::size_t size, std::size_t count, void* user) 
     const std::size_t length = size * count;
     if (length > body.cap - body.bytes.size())
         return 0;  // ends the transfer with a write error
-    body.bytes.append(data, length);
+    try {
+        body.bytes.append(data, length);
+    } catch (const std::bad_alloc&) {
+        return 0;  // an exception must not cross the library's C frames
+    }
     return length;
 }
 
@@ -104,7 +109,7 @@ bool http_get(const std::string& url, std::ostream& stream, const http_limits& l
 
     body_buffer body{{}, limits.max_body};
     CURLcode status = CURLE_OK;
-    // The update check downloads on a worker thread, where a signal must not interrupt the resolver.
+    // Without it a time-out in the name lookup is taken by a signal, which is unsafe on a worker thread.
     set(handle, CURLOPT_NOSIGNAL, 1L, status);
     set(handle, CURLOPT_VERBOSE, application::program_options.debug ? 1L : 0L, status);
     set(handle, CURLOPT_PROTOCOLS_STR, "http,https", status);
