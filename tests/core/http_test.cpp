@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/application.hpp"
 #include "core/log_channel.hpp"
 #include "tests/core/http_script_server.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -120,6 +121,23 @@ TEST_F(http_get_test, a_failed_transfer_leaves_the_stream_as_it_was) {
     }
     EXPECT_THAT(server.paths(), ::testing::Not(::testing::Contains("/c4")))
         << "the hop beyond the limit is never asked";
+}
+
+TEST_F(http_get_test, the_transfer_trace_is_written_only_with_the_debug_option) {
+    http_script_server server({{"/list", {http_response("200 OK", "body")}}});
+    std::string text;
+    for (const bool debug : {false, true}) {
+        application::program_options.debug = debug;
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(get(server.url("/list"), text));
+        const std::string trace = ::testing::internal::GetCapturedStderr();
+        application::program_options.debug = false;
+        if (debug) {
+            EXPECT_THAT(trace, HasSubstr("GET /list"));
+        } else {
+            EXPECT_EQ(trace, "");
+        }
+    }
 }
 
 TEST_F(http_get_test, redirects_never_lower_the_protection) {
