@@ -1,6 +1,7 @@
 // The file API under the directory layer: the POSIX calls it needs, each answering 0 or an errno code.
 // `system_files()` is the real layer; tests wrap it with a fake that fails chosen calls. The real layer
-// keeps no state and may be used from any thread; handles belong to the thread that opened them.
+// keeps no state but whether the kernel has openat2 and may be used from any thread; handles belong to
+// the thread that opened them.
 #pragma once
 
 #include <cstddef>
