@@ -339,6 +339,27 @@ TEST_F(execution_failures, a_folder_that_cannot_be_made_is_an_error_not_a_folder
     EXPECT_EQ(failed->error, ENOSPC);
 }
 
+TEST_F(execution_failures, nothing_below_a_folder_that_cannot_be_made_is_tried) {
+    file(left_base() + "/d/x.txt", 1000, 3);
+    file(left_base() + "/d/e/y.txt", 1000, 3);
+    file(left_base() + "/z.txt", 1000, 3);
+    files.fail_folder_creation(right_base() + "/d");
+    module engine(files);
+    run(engine, template_::backup());
+
+    const std::string error =
+        "Error: Previous operation was not complete. " + filesystem::error_text(ENOSPC) + "...";
+    EXPECT_EQ(
+        execution_lines(engine),
+        (std::vector<std::string>{
+            "Copying directory: 'd' ... From '" + left_base() + "' To '" + right_base() + "'", error, error,
+            error, error, "Copying 'z.txt' ... From '" + left_base() + "' To '" + right_base() + "'"}));
+    for (const auto& report : reports)
+        EXPECT_EQ(report.error, report.path == "z.txt" ? 0 : ENOSPC) << report.path;
+    EXPECT_EQ(reports.size(), 5u);  // d, d/e, d/x.txt, d/e/y.txt, z.txt
+    EXPECT_EQ(engine.pair_stats(), (stats::object{1, 0, 0, 0, 0, 4}));
+}
+
 TEST_F(execution_failures, a_file_that_stays_is_not_counted_as_deleted_and_is_not_replaced) {
     file(left_base() + "/new.txt", 2000, 5);
     file(right_base() + "/new.txt", 1000, 3);
