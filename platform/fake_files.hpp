@@ -1,6 +1,6 @@
 // For tests: the real file layer with failures on chosen calls (a read error after N bytes, a full
-// disk, a refused final link, a folder that cannot be listed) and a count of reads. Set the
-// failures before use; used by one thread.
+// disk, a refused final link, a folder that cannot be listed), a count of reads and hooks around reads
+// and writes. Failures name complete paths. Set them before use; used by one thread.
 #pragma once
 
 #include <algorithm>
@@ -38,24 +38,53 @@ class fake_files : public files {
     std::function<void(std::size_t)> before_write;
     int reads = 0;
 
+    // Runs after every read that got bytes, with the bytes read so far.
+    std::function<void(std::size_t)> after_read;
+
+    // The complete path of an entry below a base, as the failures above name it.
+    static std::string path_of(const base_folder& base, const std::string& relative) {
+        if (relative.empty() || relative == ".")
+            return base.path();
+        return !base.path().empty() && base.path().back() == '/' ? base.path() + relative
+                                                                 : base.path() + "/" + relative;
+    }
+
     int status(const std::string& path, file_status& out, bool follow_link = false) override {
         return real_.status(path, out, follow_link);
     }
-    int clear_read_only(const std::string& path) override { return real_.clear_read_only(path); }
-    int set_time(const std::string& path, const file_time& modified) override {
-        return real_.set_time(path, modified);
-    }
-    int rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
-    int remove_file(const std::string& path) override { return real_.remove_file(path); }
-    int remove_folder(const std::string& path) override { return real_.remove_folder(path); }
     int create_folder(const std::string& path) override { return real_.create_folder(path); }
+    int open_base(const std::string& path, std::unique_ptr<base_folder>& out) override {
+        return real_.open_base(path, out);
+    }
+    int status(const base_folder& base, const std::string& relative, file_status& out) override {
+        return real_.status(base, relative, out);
+    }
+    int clear_read_only(const base_folder& base, const std::string& relative) override {
+        return real_.clear_read_only(base, relative);
+    }
+    int set_time(const base_folder& base, const std::string& relative, const file_time& modified) override {
+        return real_.set_time(base, relative, modified);
+    }
+    int rename(const base_folder& base, const std::string& from, const std::string& to) override {
+        return real_.rename(base, from, to);
+    }
+    int remove_file(const base_folder& base, const std::string& relative) override {
+        return real_.remove_file(base, relative);
+    }
+    int remove_folder(const base_folder& base, const std::string& relative) override {
+        return real_.remove_folder(base, relative);
+    }
+    int create_folder(const base_folder& base, const std::string& relative) override {
+        return real_.create_folder(base, relative);
+    }
     std::string message(int code) override { return real_.message(code); }
 
-    int open_folder(const std::string& path, std::unique_ptr<folder_listing>& out,
-                    bool follow_link = false) override {
+    int open_folder(const base_folder& base, const std::string& relative,
+                    std::unique_ptr<folder_listing>& out) override {
+        const std::string path = path_of(base, relative);
         if (const auto it = open_folder_errors.find(path); it != open_folder_errors.end())
             return it->second;
-        const int error = real_.open_folder(path, out, follow_link);
+        const int error = real_.open_folder(base, relative, out);
         if (error == 0) {
             if (const auto it = listing_errors.find(path); it != listing_errors.end()) {
                 out = std::make_unique<failing_listing>(std::move(out), it->second);
@@ -64,15 +93,17 @@ class fake_files : public files {
         return error;
     }
 
-    int open_input(const std::string& path, std::unique_ptr<input_file>& out) override {
-        const int error = real_.open_input(path, out);
+    int open_input(const base_folder& base, const std::string& relative,
+                   std::unique_ptr<input_file>& out) override {
+        const int error = real_.open_input(base, relative, out);
         if (error == 0)
             out = std::make_unique<counted_input>(std::move(out), *this);
         return error;
     }
 
-    int create_output(const std::string& folder, std::unique_ptr<output_file>& out) override {
-        const int error = real_.create_output(folder, out);
+    int create_output(const base_folder& base, const std::string& folder,
+                      std::unique_ptr<output_file>& out) override {
+        const int error = real_.create_output(base, folder, out);
         if (error == 0)
             out = std::make_unique<failing_output>(std::move(out), *this);
         return error;
@@ -106,6 +137,8 @@ class fake_files : public files {
                 return owner_.read_failure.error;
             const int error = real_->read(buffer, std::min(size, owner_.read_failure.after - done_), got);
             done_ += got;
+            if (error == 0 && got > 0 && owner_.after_read)
+                owner_.after_read(done_);
             return error;
         }
         int status(file_status& out) override { return real_->status(out); }
@@ -133,8 +166,11 @@ class fake_files : public files {
             return real_->write(data, size);
         }
         int set_time(const file_time& modified) override { return real_->set_time(modified); }
-        int publish(const std::string& path) override {
-            return owner_.publish_error != 0 ? owner_.publish_error : real_->publish(path);
+        int publish(const std::string& name) override {
+            return owner_.publish_error != 0 ? owner_.publish_error : real_->publish(name);
+        }
+        int replace(const std::string& name) override {
+            return owner_.publish_error != 0 ? owner_.publish_error : real_->replace(name);
         }
 
       private:

@@ -41,6 +41,7 @@ void write_error_line(filesystem::error_code code) {
 
 void module::execute() {
     begin_sync(static_cast<unsigned>(elements.size()));
+    failed_folders.clear();
 
     std::unique_ptr<filesystem::local_directory> left_backup;
     std::unique_ptr<filesystem::local_directory> right_backup;
@@ -76,25 +77,43 @@ void module::execute() {
 
 bool module::execute_pass(pass which, filesystem::directory* left_backup,
                           filesystem::directory* right_backup) {
+    // The code of the folder that could not be made and holds the element; 0 when there is none.
+    const auto failed_parent = [this](const std::string& relative_path) -> filesystem::error_code {
+        for (const auto& [folder, code] : failed_folders)
+            if (relative_path.size() > folder.size() && relative_path[folder.size()] == '/' &&
+                relative_path.compare(0, folder.size(), folder) == 0)
+                return code;
+        return 0;
+    };
+    // Pass 1 and pass 3 work on the folders, pass 2 on the files that have something to do.
+    const bool folders = which != pass::files;
     const auto run = [&](const element& item) {
         if (aborted())
             return false;
+        if (item.is_folder != folders || (which == pass::files && item.action == 0))
+            return true;
         try {
+            // Whatever lies below a folder that is missing on its side has nowhere to go: pass 1 reports
+            // it for its folders and pass 2 for its files. Pass 3 would report them twice.
+            if (const filesystem::error_code code = failed_parent(item.relative_path); code != 0) {
+                if (which == pass::remove_folders)
+                    return true;
+                throw code;
+            }
             switch (which) {
                 case pass::create_folders:
-                    if (item.is_folder)
-                        create_folder(item);
+                    create_folder(item);
                     break;
                 case pass::files:
-                    if (!item.is_folder && item.action != 0)
-                        execute_file(item, left_backup, right_backup);
+                    execute_file(item, left_backup, right_backup);
                     break;
                 case pass::remove_folders:
-                    if (item.is_folder)
-                        remove_folder(item);
+                    remove_folder(item);
                     break;
             }
         } catch (filesystem::error_code code) {
+            if (which == pass::create_folders)
+                failed_folders.emplace_back(item.relative_path, code);
             write_error_line(code);
             element_done(item, code);
         }
@@ -136,14 +155,22 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
     if (((item.action & element::copy_left_to_right) && left_directory->is_directory(item.relative_path)) ||
         ((item.action & element::copy_right_to_left) && right_directory->is_directory(item.relative_path)))
         throw filesystem::error_code{EISDIR};
+    // A side whose file is removed and copied into is a replacement: the old file stays until the
+    // complete new copy takes its place, so a copy that fails leaves the old version, not nothing.
+    const bool replace_left =
+        (item.action & element::remove_left) && (item.action & element::copy_right_to_left);
+    const bool replace_right =
+        (item.action & element::remove_right) && (item.action & element::copy_left_to_right);
     // Answers false when the file stays: the element then has its error, and nothing replaces the file.
     const auto remove = [&](filesystem::directory& side, filesystem::directory* backup,
-                            const std::string& full) {
+                            const std::string& full, bool replaced) {
         if (backed_up) {
             core::verbose << "Backup: '" + full + "' ...\n";
             backup->backup_from(side, item.relative_path);
         }
         core::verbose << "Removing '" + full + "' ...\n";
+        if (replaced)
+            return true;
         if (const filesystem::error_code code = side.remove(full); code != 0) {
             write_error_line(code);
             element_done(item, code);
@@ -151,28 +178,36 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
         }
         return true;
     };
-    if ((item.action & element::remove_left) && !remove(*left_directory, left_backup, item.left.full_path))
+    if ((item.action & element::remove_left) &&
+        !remove(*left_directory, left_backup, item.left.full_path, replace_left))
         return;
     if ((item.action & element::remove_right) &&
-        !remove(*right_directory, right_backup, item.right.full_path))
+        !remove(*right_directory, right_backup, item.right.full_path, replace_right))
         return;
 
-    // After a failed copy the target side holds no entry of that name (a replaced file is gone): left in
-    // that side's history, the name would make the next run read the source as deleted there and remove it.
+    // Left in the target side's history, a name that side no longer holds after a failed copy would make
+    // the next run read the source as deleted there and remove it. A replaced file that stayed keeps it.
     const auto copy = [&item](const std::string& from, const std::string& to, filesystem::directory& target,
-                              const filesystem::directory& source, history_set& target_history) {
+                              const filesystem::directory& source, history_set& target_history,
+                              bool replaced) {
         core::verbose << "Copying '" + item.relative_path + "' ... From '" + from + "' To '" + to + "'\n";
         try {
-            target.copy_from(source, item.relative_path);
+            if (replaced)
+                target.replace_from(source, item.relative_path);
+            else
+                target.copy_from(source, item.relative_path);
         } catch (filesystem::error_code) {
-            target_history.erase(item.relative_path);
+            if (!target.exists(item.relative_path))
+                target_history.erase(item.relative_path);
             throw;
         }
     };
     if (item.action & element::copy_left_to_right)
-        copy(base_folder(true), base_folder(false), *right_directory, *left_directory, right_history);
+        copy(base_folder(true), base_folder(false), *right_directory, *left_directory, right_history,
+             replace_right);
     if (item.action & element::copy_right_to_left)
-        copy(base_folder(false), base_folder(true), *left_directory, *right_directory, left_history);
+        copy(base_folder(false), base_folder(true), *left_directory, *right_directory, left_history,
+             replace_left);
     element_done(item, 0);
 }
 

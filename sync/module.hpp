@@ -222,6 +222,8 @@ class module {
     void execute_file(const element& item, filesystem::directory* left_backup,
                       filesystem::directory* right_backup);
     void remove_folder(const element& item);
+    // The folders of the pair that pass 1 could not make, with their codes: nothing below them is executed.
+    std::vector<std::pair<std::string, std::uint32_t>> failed_folders;
     void purge_backups();
     void save_history_sets(const std::string& left_name, const std::string& right_name) const;
     // Binds, connects and filters both directories for the current pair.

@@ -1,20 +1,32 @@
-// The file copy under copy_from and backup_from: never overwrites, and no partial file ever carries
-// the target's name. Throws the error_code of the step that failed. Callable from any thread.
+// The file copy under copy_from, replace_from and backup_from: no partial file ever carries the target's
+// name, and a source that changed while it was read is not published. Throws the error_code of the step
+// that failed. Callable from any thread.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
 #include "platform/files.hpp"
-#include "sync/vss.hpp"
 
 namespace bv::sync::filesystem {
 
 inline constexpr std::size_t copy_buffer_size = 4 * 1024 * 1024;
 
-// Copies the source file's data and last-write time to a new target; clears the source's read-only
-// bit. Reads through the shadow copy while one is active.
-void copy_file(platform::files& files, const vss& shadow, const std::string& source,
-               const std::string& target);
+enum class copy_mode {
+    new_entry,    // an existing target is refused (EEXIST) and left as it is
+    replacement,  // the complete copy takes the place of the target by one rename
+};
+
+// Thrown when the source's size, last-write or change time moved while it was read: what was read may
+// be no version of the file that ever existed.
+inline constexpr int source_changed_error = EAGAIN;
+
+// Copies the file's data and last-write time from a path below the source's base folder to a path below
+// the target's; paths are relative to their bases. Clears the source's read-only bit; the data is read
+// below reading_base, the source's base or its snapshot.
+void copy_file(platform::files& files, const platform::base_folder& source_base,
+               const platform::base_folder& reading_base, const std::string& source,
+               const platform::base_folder& target_base, const std::string& target, copy_mode mode);
 
 }  // namespace bv::sync::filesystem

@@ -3,8 +3,8 @@
 // and lists. A directory belongs to one module and is used by one thread at a time; the callbacks
 // run on that thread.
 //
-// Failures: connect throws bad_connection; copy_from and backup_from throw the error_code of the
-// step that failed; remove answers whether the entry went; every other operation reports nothing
+// Failures: connect throws bad_connection; copy_from, replace_from and backup_from throw the error_code
+// of the step that failed; remove answers whether the entry went; every other operation reports nothing
 // and never throws.
 #pragma once
 
@@ -36,7 +36,7 @@ class directory : public core::abortable {
     directory();
 
     // Operations in their fixed slot order. "relative" paths are below the connected base folder,
-    // "full" paths are complete.
+    // "full" paths are complete; a full path below the base is worked on as its relative part.
     ~directory() override;
     virtual void connect(const connection& target) = 0;
     virtual void disconnect() = 0;
@@ -46,7 +46,9 @@ class directory : public core::abortable {
     virtual void list_recursive(folder_tree& out) = 0;
     // The folder at the relative path and everything below it, named relative to the base folder.
     virtual void list_subtree(const std::string& relative, folder_tree& out) = 0;
-    // The entry at the relative path itself, never what a link points to: 0 or the errno code.
+    // The entry at the relative path itself, never what a link points to: 0 or the errno code. Only a
+    // file or a folder is an entry of a pair: a link, FIFO, socket or device there answers ENOENT, and
+    // exists and is_directory answer false for it.
     virtual int status(const std::string& relative, platform::file_status& out) const = 0;
     virtual bool exists(const std::string& relative) const = 0;
     virtual bool is_directory(const std::string& relative) const = 0;
@@ -66,6 +68,9 @@ class directory : public core::abortable {
     virtual std::string leaf(const std::string& path) const = 0;
     virtual void copy_from(const directory& source, const std::string& relative) = 0;
     virtual void backup_from(const directory& source, const std::string& relative) = 0;
+    // Like copy_from, but the complete copy takes the place of the file here by one rename: the old file
+    // stays as it was until then, also when the copy fails.
+    virtual void replace_from(const directory& source, const std::string& relative) = 0;
 
     bool file_passes(const std::string& name) const;
     bool folder_passes(const std::string& name) const;

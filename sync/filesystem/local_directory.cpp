@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/console.hpp"
-#include "sync/filesystem/copy.hpp"
+#include "platform/temporary_names.hpp"
 #include "sync/filesystem/paths.hpp"
 
 namespace bv::sync::filesystem {
@@ -17,31 +17,43 @@ void trace(const std::string& text) {
     platform::console::write(platform::console::stream::output, text.data(), text.size());
 }
 
+std::string join_relative(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "/" + name;
+}
+
 }  // namespace
 
 local_directory::local_directory(platform::files& files, vss& shadow) : files_(files), shadow_(shadow) {}
 
 void local_directory::connect(const connection& target) {
+    base_.reset();
     platform::file_status status;
     int error = files_.status(target.path, status, true);
     if (error != 0) {
         trace("Connect Error: " + files_.message(error) + "\n");
         if (error != ENOENT) {
             // The listing that follows reports this failure and marks its level.
+            base_error_ = error;
             connected = target;
             return;
         }
         if (!missing_folder_query || !missing_folder_query(target.path))
             throw bad_connection(path_does_not_exist);
-        create_path(target.path);
+        create_levels(target.path);
         if (files_.status(target.path, status, true) != 0)
             throw bad_connection(error_creating_path);
     }
+    // The base itself may be a link: it is opened as the user named it, and everything below it is
+    // then found from this one folder, whatever replaces a path below it meanwhile.
+    error = files_.open_base(target.path, base_);
     // A base that exists but cannot be listed would look empty, and an empty side makes the other
     // side's entries look new or deleted.
     std::unique_ptr<platform::folder_listing> listing;
-    error = files_.open_folder(target.path, listing, true);
+    if (error == 0)
+        error = files_.open_folder(*base_, "", listing);
     if (error != 0) {
+        base_.reset();
+        base_error_ = error;
         trace("Connect Error: " + files_.message(error) + "\n");
         throw bad_connection(path_cannot_be_read);
     }
@@ -51,26 +63,52 @@ void local_directory::connect(const connection& target) {
 void local_directory::disconnect() {}
 
 void local_directory::list(folder_tree& out) {
-    list_folder({connected.path, connected.path, false}, out);
+    list_folder({connected.path, "", false}, out);
 }
 
 void local_directory::list_recursive(folder_tree& out) {
-    list_folder({connected.path, connected.path, true}, out);
+    list_folder({connected.path, "", true}, out);
 }
 
 void local_directory::list_subtree(const std::string& relative, folder_tree& out) {
-    list_folder({connected.path, full_path(relative), true}, out);
+    list_folder({connected.path, relative, true}, out);
+}
+
+bool local_directory::below_base(const std::string& full, std::string& relative) const {
+    if (connected.path.empty())
+        return false;
+    std::size_t length = connected.path.size();
+    if (length > 0 && connected.path.back() == '/')
+        --length;
+    if (full.compare(0, length, connected.path, 0, length) != 0)
+        return false;
+    if (full.size() == length) {
+        relative.clear();
+        return true;
+    }
+    if (full[length] != '/')
+        return false;
+    relative = full.substr(length + 1);
+    return true;
+}
+
+int local_directory::raw_status(const std::string& relative, platform::file_status& out) const {
+    return base_ ? files_.status(*base_, relative, out) : base_error_;
 }
 
 int local_directory::status(const std::string& relative, platform::file_status& out) const {
-    return files_.status(full_path(relative), out);
+    const int error = raw_status(relative, out);
+    if (error == 0 && out.kind == platform::entry_kind::other)
+        return ENOENT;
+    return error;
 }
 
 void local_directory::list_folder(const listing_context& context, folder_tree& level) {
     std::unique_ptr<platform::folder_listing> listing;
-    int error = files_.open_folder(context.folder, listing, context.folder == context.root);
+    int error = base_ ? files_.open_folder(*base_, context.folder, listing) : base_error_;
     if (error != 0) {
-        trace("Error: " + files_.message(error) + "Path is: " + context.folder + "\n");
+        trace("Error: " + files_.message(error) + "Path is: " +
+              (context.folder.empty() ? context.root : join_path(context.root, context.folder)) + "\n");
         level.enumeration_failed = true;
         return;
     }
@@ -85,12 +123,13 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
         }
         if (name.empty())
             return;
-        if (kind != platform::entry_kind::other) {
+        // A leftover of a killed copy or save is the program's own, never a user's file.
+        if (kind != platform::entry_kind::other && !platform::is_temporary_name(name)) {
             entry found;
             found.is_folder = kind == platform::entry_kind::folder;
-            found.full_path = join_path(context.folder, name);
+            found.relative_path = join_relative(context.folder, name);
+            found.full_path = join_path(context.root, found.relative_path);
             found.name = name;
-            found.relative_path = relative_path_of(found.full_path, context.root);
             if (!found.is_folder) {
                 if (file_passes(name)) {
                     if (file_found)
@@ -102,7 +141,7 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
                     folder_found();
                 const auto node = level.append(found);
                 if (context.recursive)
-                    list_folder({context.root, found.full_path, true}, node->children);
+                    list_folder({context.root, found.relative_path, true}, node->children);
             }
         }
         if (aborted())
@@ -112,47 +151,56 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
 
 bool local_directory::exists(const std::string& relative) const {
     platform::file_status status;
-    return files_.status(full_path(relative), status) == 0;
+    return this->status(relative, status) == 0;
 }
 
 bool local_directory::is_directory(const std::string& relative) const {
     platform::file_status status;
-    return files_.status(full_path(relative), status) == 0 && status.kind == platform::entry_kind::folder;
+    return this->status(relative, status) == 0 && status.kind == platform::entry_kind::folder;
 }
 
 void local_directory::rename(const std::pair<std::string, std::string>& relative_paths) {
-    const std::string from = full_path(relative_paths.first);
-    const std::string to = full_path(relative_paths.second);
-    files_.clear_read_only(from);
-    files_.clear_read_only(to);
-    files_.rename(from, to);
+    if (!base_)
+        return;
+    files_.clear_read_only(*base_, relative_paths.first);
+    files_.clear_read_only(*base_, relative_paths.second);
+    files_.rename(*base_, relative_paths.first, relative_paths.second);
 }
 
 void local_directory::set_time(const std::string& full, std::int64_t seconds) {
-    files_.set_time(full, {seconds, 0});
+    std::string relative;
+    if (base_ && below_base(full, relative))
+        files_.set_time(*base_, relative, {seconds, 0});
 }
 
 std::int64_t local_directory::get_time(const std::string& full) const {
+    std::string relative;
     platform::file_status status;
-    if (files_.status(full, status) != 0 || status.kind != platform::entry_kind::file)
+    if (!below_base(full, relative) || raw_status(relative, status) != 0 ||
+        status.kind != platform::entry_kind::file)
         return zero_file_time;
     return status.modified.seconds;
 }
 
 std::int64_t local_directory::get_size(const std::string& full) const {
+    std::string relative;
     platform::file_status status;
-    if (files_.status(full, status) != 0 || status.kind != platform::entry_kind::file)
+    if (!below_base(full, relative) || raw_status(relative, status) != 0 ||
+        status.kind != platform::entry_kind::file)
         return 0;
     return status.size;
 }
 
 error_code local_directory::remove(const std::string& full) {
+    std::string relative;
+    if (!below_base(full, relative))
+        return EXDEV;
     platform::file_status status;
-    if (const int code = files_.status(full, status); code != 0)
+    if (const int code = raw_status(relative, status); code != 0)
         return code == ENOENT ? 0 : static_cast<error_code>(code);
-    files_.clear_read_only(full);
-    const int code =
-        status.kind == platform::entry_kind::folder ? files_.remove_folder(full) : files_.remove_file(full);
+    files_.clear_read_only(*base_, relative);
+    const int code = status.kind == platform::entry_kind::folder ? files_.remove_folder(*base_, relative)
+                                                                 : files_.remove_file(*base_, relative);
     return static_cast<error_code>(code);
 }
 
@@ -161,15 +209,20 @@ void local_directory::remove_relative(const std::string& relative) {
 }
 
 void local_directory::create_directory(const std::string& full) {
-    files_.create_folder(full);
+    std::string relative;
+    if (!below_base(full, relative))
+        files_.create_folder(full);
+    else if (base_)
+        files_.create_folder(*base_, relative);
 }
 
 error_code local_directory::create_relative(const std::string& relative) {
-    const std::string full = full_path(relative);
-    int error = files_.create_folder(full);
+    if (!base_)
+        return static_cast<error_code>(base_error_);
+    int error = files_.create_folder(*base_, relative);
     if (error != 0) {
-        create_path(full);
-        error = files_.create_folder(full);
+        create_path(full_path(relative));
+        error = files_.create_folder(*base_, relative);
     }
     if (error == EEXIST && is_directory(relative))
         return 0;
@@ -177,6 +230,22 @@ error_code local_directory::create_relative(const std::string& relative) {
 }
 
 void local_directory::create_path(const std::string& full) {
+    std::string relative;
+    if (!below_base(full, relative)) {
+        create_levels(full);
+        return;
+    }
+    if (!base_)
+        return;
+    for (std::size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1)) {
+        files_.create_folder(*base_, relative.substr(0, slash));
+    }
+    files_.create_folder(*base_, relative);
+}
+
+// Levels of a path outside any base: the base folders themselves and the backup roots.
+void local_directory::create_levels(const std::string& full) {
     for (std::size_t slash = full.find('/', 1); slash != std::string::npos;
          slash = full.find('/', slash + 1)) {
         files_.create_folder(full.substr(0, slash));
@@ -185,12 +254,17 @@ void local_directory::create_path(const std::string& full) {
 }
 
 void local_directory::remove_tree(const std::string& full) {
-    remove_folder_tree(full);
+    std::string relative;
+    if (!below_base(full, relative)) {
+        trace("Invalid file handle. Error is: " + files_.message(EXDEV) + "\n");
+        return;
+    }
+    remove_folder_tree(relative);
 }
 
-void local_directory::remove_folder_tree(const std::string& folder) {
+void local_directory::remove_folder_tree(const std::string& relative) {
     std::unique_ptr<platform::folder_listing> listing;
-    int error = files_.open_folder(folder, listing);
+    int error = base_ ? files_.open_folder(*base_, relative, listing) : base_error_;
     if (error != 0) {
         trace("Invalid file handle. Error is: " + files_.message(error) + "\n");
     } else {
@@ -206,14 +280,15 @@ void local_directory::remove_folder_tree(const std::string& folder) {
                 break;
             // Links are removed themselves, never followed.
             if (kind == platform::entry_kind::folder) {
-                remove_folder_tree(join_path(folder, name));
+                remove_folder_tree(join_relative(relative, name));
             } else {
-                files_.remove_file(join_path(folder, name));
+                files_.remove_file(*base_, join_relative(relative, name));
             }
         }
         listing.reset();
     }
-    files_.remove_folder(folder);
+    if (base_)
+        files_.remove_folder(*base_, relative);
 }
 
 std::string local_directory::full_path(const std::string& relative) const {
@@ -224,11 +299,29 @@ std::string local_directory::leaf(const std::string& path) const {
     return leaf_of(path);
 }
 
-void local_directory::copy_from(const directory& source, const std::string& relative) {
+void local_directory::copy_into(const directory& source, const std::string& relative, copy_mode mode) {
     const auto* local = dynamic_cast<const local_directory*>(&source);
     if (local == nullptr)
         return;
-    copy_file(files_, shadow_, local->full_path(relative), full_path(relative));
+    if (!local->base_)
+        throw static_cast<error_code>(local->base_error_);
+    if (!base_)
+        throw static_cast<error_code>(base_error_);
+    // The snapshot holds the source's base at its own path; below it, links are refused as in the live tree.
+    std::unique_ptr<platform::base_folder> snapshot;
+    if (shadow_.active()) {
+        if (const int error = files_.open_base(shadow_.shadow_path(local->connected.path), snapshot))
+            throw static_cast<error_code>(error);
+    }
+    copy_file(files_, *local->base_, snapshot ? *snapshot : *local->base_, relative, *base_, relative, mode);
+}
+
+void local_directory::copy_from(const directory& source, const std::string& relative) {
+    copy_into(source, relative, copy_mode::new_entry);
+}
+
+void local_directory::replace_from(const directory& source, const std::string& relative) {
+    copy_into(source, relative, copy_mode::replacement);
 }
 
 void local_directory::backup_from(const directory& source, const std::string& relative) {

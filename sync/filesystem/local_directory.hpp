@@ -1,10 +1,14 @@
-// The directory backend on the local file system, through the file API layer. While a shadow-copy
-// snapshot is active, copies read their sources through it. Used by one thread at a time.
+// The directory backend on the local file system, through the file API layer. Every operation below the
+// base folder starts from the base opened at connect and follows no symbolic link below it. While a
+// shadow-copy snapshot is active, copies read their sources through it. Used by one thread at a time.
 #pragma once
 
+#include <cerrno>
+#include <memory>
 #include <string>
 
 #include "platform/files.hpp"
+#include "sync/filesystem/copy.hpp"
 #include "sync/filesystem/directory.hpp"
 #include "sync/vss.hpp"
 
@@ -38,18 +42,27 @@ class local_directory : public directory {
     std::string leaf(const std::string& path) const override;
     void copy_from(const directory& source, const std::string& relative) override;
     void backup_from(const directory& source, const std::string& relative) override;
+    void replace_from(const directory& source, const std::string& relative) override;
 
   private:
     struct listing_context {
         std::string root;
-        std::string folder;
+        std::string folder;  // relative to the base; empty for the base itself
         bool recursive;
     };
     void list_folder(const listing_context& context, folder_tree& level);
-    void remove_folder_tree(const std::string& folder);
+    void remove_folder_tree(const std::string& relative);
+    // The part of a full path below the base ("" for the base itself); false for a path elsewhere.
+    bool below_base(const std::string& full, std::string& relative) const;
+    // The entry itself, of whatever kind; the base's own error while it could not be opened.
+    int raw_status(const std::string& relative, platform::file_status& out) const;
+    void create_levels(const std::string& full);
+    void copy_into(const directory& source, const std::string& relative, copy_mode mode);
 
     platform::files& files_;
     vss& shadow_;
+    std::unique_ptr<platform::base_folder> base_;
+    int base_error_ = EBADF;  // never connected
 };
 
 }  // namespace bv::sync::filesystem

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "platform/fake_files.hpp"
 #include "platform/fake_libvss.hpp"
@@ -142,6 +144,84 @@ TEST_F(copy_test, a_failed_step_throws_its_code_and_leaves_no_file_behind) {
             EXPECT_EQ(read("left/big"), data) << c.step;
         }
     }
+}
+
+// What was read of a file being written may be no version that ever existed: it must not count as a copy.
+TEST_F(copy_test, a_source_that_changes_during_its_copy_is_not_published) {
+    const struct {
+        const char* change;
+        std::function<void()> during;
+    } cases[] = {
+        {"grown", [&] { std::ofstream(path("left/f"), std::ios::app) << "more"; }},
+        {"rewritten in place, time put back",
+         [&] {
+             const struct timespec before = modified("left/f");
+             std::fstream(path("left/f"), std::ios::in | std::ios::out | std::ios::binary) << "Y";
+             const struct timespec times[2] = {{0, UTIME_OMIT}, before};
+             ::utimensat(AT_FDCWD, path("left/f").c_str(), times, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        write("left/f", std::string(copy_buffer_size + 10, 'x'));
+        bool changed = false;
+        fake.after_read = [&](std::size_t) {
+            if (!changed)
+                c.during();
+            changed = true;
+        };
+        EXPECT_EQ(copy("f"), static_cast<error_code>(source_changed_error)) << c.change;
+        EXPECT_TRUE(names("right").empty()) << c.change;
+        fake.after_read = nullptr;
+        EXPECT_EQ(copy("f"), 0u) << c.change;
+        EXPECT_EQ(read("right/f"), read("left/f")) << c.change;
+        std::filesystem::remove(path("right/f"));
+    }
+}
+
+TEST_F(copy_test, a_source_that_is_no_regular_file_fails_without_blocking) {
+    ASSERT_EQ(::mkfifo(path("left/fifo").c_str(), 0644), 0);
+    EXPECT_EQ(copy("fifo"), static_cast<error_code>(EINVAL));
+    std::filesystem::create_symlink(path("left/fifo"), path("left/link"));
+    EXPECT_EQ(copy("link"), static_cast<error_code>(ELOOP));
+    EXPECT_TRUE(names("right").empty());
+}
+
+// A folder of either side swapped for a link after the listing: the copy neither reads nor writes
+// through it.
+TEST_F(copy_test, a_copy_never_goes_through_a_link_below_a_base) {
+    write("outside/f.txt", "outside");
+    std::filesystem::create_directory_symlink(path("outside"), path("left/in"));
+    std::filesystem::create_directory_symlink(path("outside"), path("right/out"));
+    write("left/out/f.txt", "left");
+    EXPECT_EQ(copy("in/f.txt"), static_cast<error_code>(ELOOP));
+    EXPECT_EQ(copy("out/f.txt"), static_cast<error_code>(ELOOP));
+    try {
+        right.replace_from(left, "out/f.txt");
+        ADD_FAILURE() << "replaced through a link";
+    } catch (error_code code) {
+        EXPECT_EQ(code, static_cast<error_code>(ELOOP));
+    }
+    EXPECT_EQ(names("outside"), std::vector<std::string>{"f.txt"});
+    EXPECT_EQ(read("outside/f.txt"), "outside");
+}
+
+TEST_F(copy_test, a_replacement_that_fails_keeps_the_old_file_whole) {
+    write("left/f", std::string(copy_buffer_size + 10, 'n'));
+    write("right/f", "old contents");
+    set_read_only("right/f");
+    fake.write_failure = {1000, ENOSPC};
+    try {
+        right.replace_from(left, "f");
+        ADD_FAILURE() << "the copy went through";
+    } catch (error_code code) {
+        EXPECT_EQ(code, static_cast<error_code>(ENOSPC));
+    }
+    EXPECT_EQ(read("right/f"), "old contents");
+    EXPECT_EQ(names("right"), std::vector<std::string>{"f"});
+    fake.write_failure = {};
+    right.replace_from(left, "f");
+    EXPECT_EQ(read("right/f"), read("left/f"));
+    EXPECT_EQ(names("right"), std::vector<std::string>{"f"});
 }
 
 TEST_F(copy_test, backup_from_creates_the_parent_folders_first) {

@@ -230,6 +230,18 @@ TEST_F(directory_test, a_folder_that_cannot_be_listed_is_marked_and_traced) {
     EXPECT_EQ(cut.size(), 1u);
 }
 
+TEST_F(directory_test, the_listing_leaves_out_the_programs_own_temporary_names) {
+    write("base/.zarn-copy-4242-0123456789abcdef", "leftover of a killed copy");
+    write("base/a/.zarn-save-17-89abcdef", "leftover of a killed save");
+    write("base/.zarn-copy-mine", "a user's file");
+    connect(dir);
+    folder_tree tree;
+    dir.list_recursive(tree);
+    EXPECT_EQ(paths_of(tree),
+              (std::set<std::string>{".zarn-copy-mine", "a/", "a/b.txt", "a/c.tmp", "a/deep/", "a/deep/d.txt",
+                                     "empty/", "skip/", "skip/s.txt", "top.txt"}));
+}
+
 TEST(folder_tree_test, find_name_and_find_path) {
     folder_tree tree;
     entry a;
@@ -303,6 +315,60 @@ TEST_F(directory_operations_test, tests_times_and_sizes) {
     EXPECT_EQ(dir.leaf(path("base/a/b.txt")), "b.txt");
 }
 
+// Only files and folders are entries of a pair, as in the listing.
+TEST_F(directory_operations_test, a_link_fifo_or_socket_counts_as_absent) {
+    std::filesystem::create_directory_symlink(path("base/a"), path("base/folder_link"));
+    std::filesystem::create_symlink(path("base/top.txt"), path("base/file_link"));
+    ASSERT_EQ(::mkfifo(path("base/fifo").c_str(), 0644), 0);
+    for (const char* other : {"folder_link", "file_link", "fifo", "folder_link/b.txt"}) {
+        platform::file_status status;
+        EXPECT_NE(dir.status(other, status), 0) << other;
+        EXPECT_FALSE(dir.exists(other)) << other;
+        EXPECT_FALSE(dir.is_directory(other)) << other;
+    }
+    platform::file_status status;
+    EXPECT_EQ(dir.status("a/b.txt", status), 0);
+    EXPECT_EQ(status.kind, platform::entry_kind::file);
+}
+
+// A folder swapped for a link to an outside folder after the listing: every operation by full or
+// relative path stops at the link.
+TEST_F(directory_operations_test, nothing_below_a_link_in_the_base_is_touched) {
+    write("outside/b.txt", "outside");
+    write("outside/deep/d.txt", "outside");
+    set_read_only("outside/b.txt");
+    std::filesystem::remove_all(path("base/a"));
+    std::filesystem::create_directory_symlink(path("outside"), path("base/a"));
+
+    EXPECT_NE(dir.remove(path("base/a/b.txt")), 0u);
+    dir.remove_relative("a/b.txt");
+    CaptureStdout();
+    dir.remove_tree(path("base/a/deep"));
+    GetCapturedStdout();
+    dir.create_path(path("base/a/new/level"));
+    dir.create_relative("a/other");
+    dir.set_time(path("base/a/b.txt"), 1000);
+    dir.rename({"a/b.txt", "moved.txt"});
+    EXPECT_EQ(dir.get_time(path("base/a/b.txt")), -11644473600);
+    EXPECT_EQ(dir.get_size(path("base/a/b.txt")), 0);
+    EXPECT_EQ(names("outside"), (std::vector<std::string>{"b.txt", "deep"}));
+    EXPECT_EQ(read("outside/b.txt"), "outside");
+    EXPECT_TRUE(read_only("outside/b.txt"));
+    EXPECT_EQ(read("outside/deep/d.txt"), "outside");
+    struct stat info;
+    ASSERT_EQ(::stat(path("outside/b.txt").c_str(), &info), 0);
+    EXPECT_NE(info.st_mtim.tv_sec, 1000);
+    EXPECT_FALSE(present("base/moved.txt"));
+
+    folder_tree below;
+    CaptureStdout();
+    dir.list_subtree("a", below);
+    EXPECT_EQ(GetCapturedStdout(),
+              "Error: Too many levels of symbolic linksPath is: " + path("base/a") + "\n");
+    EXPECT_TRUE(below.empty());
+    EXPECT_TRUE(below.enumeration_failed);
+}
+
 TEST_F(directory_operations_test, rename_clears_read_only_and_never_replaces) {
     set_read_only("base/top.txt");
     dir.rename({"top.txt", "moved.txt"});
@@ -365,7 +431,7 @@ TEST_F(directory_operations_test, remove_tree_removes_links_without_following_th
     std::filesystem::create_directory_symlink(path("outside"), path("base/tree_link"));
     CaptureStdout();
     dir.remove_tree(path("base/tree_link"));
-    EXPECT_EQ(GetCapturedStdout(), "Invalid file handle. Error is: Not a directory\n");
+    EXPECT_EQ(GetCapturedStdout(), "Invalid file handle. Error is: Too many levels of symbolic links\n");
     EXPECT_EQ(read("outside/keep.txt"), "k");
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,8 +12,8 @@
 #include "sync/filesystem/error_text.hpp"
 #include "sync/module.hpp"
 #include "sync/templates.hpp"
-#include "tests/sync/failing_files.hpp"
 #include "tests/support/temp_folder.hpp"
+#include "tests/sync/failing_files.hpp"
 #include "tests/sync/module_fixture.hpp"
 
 namespace bv::sync {
@@ -19,6 +23,12 @@ using testing::temp_pair;
 namespace fs = std::filesystem;
 
 using bv::testing::read_file;
+
+void write_keeping_time(const std::string& path, const std::string& content, std::int64_t time) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    const timespec times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
 
 // The lines of the run log that the execution wrote, in order.
 std::vector<std::string> execution_lines(const module& engine) {
@@ -272,25 +282,42 @@ TEST_F(execution_failures, a_copy_that_fails_midway_is_one_error_and_the_run_goe
     EXPECT_EQ(failed->action, 1);
 }
 
-TEST_F(execution_failures, a_replacement_whose_copy_failed_is_copied_again_by_the_next_run) {
+TEST_F(execution_failures, a_replacement_on_a_full_disk_keeps_the_old_file_and_the_next_run_replaces_it) {
     file(left_base() + "/f.txt", 2000, 3000);
-    file(right_base() + "/f.txt", 1000, 3000);
+    file(right_base() + "/f.txt", 1000);
+    std::string old(3000, '\0');
+    for (std::size_t i = 0; i < old.size(); ++i)
+        old[i] = static_cast<char>(i * 31 + 7);
+    write_keeping_time(right_base() + "/f.txt", old, 1000);
     store_history_for_pair({"f.txt"}, {"f.txt"});
     files.fill_disk_after(right_base(), 1000);
     {
         module engine(files);
         run(engine, template_::mirror());
-        EXPECT_EQ(engine.pair_stats().errors, 1);
+        const std::string right_file = right_base() + "/f.txt";
+        EXPECT_EQ(
+            execution_lines(engine),
+            (std::vector<std::string>{
+                "Removing '" + right_file + "' ...",
+                "Copying 'f.txt' ... From '" + left_base() + "' To '" + right_base() + "'",
+                "Error: Previous operation was not complete. " + filesystem::error_text(ENOSPC) + "..."}));
+        EXPECT_EQ(engine.pair_stats(), (stats::object{0, 0, 0, 0, 0, 1}));
         engine.save_history();
     }
-    ASSERT_FALSE(fs::exists(right_base() + "/f.txt"));
-    // The right file is gone: the left one, the only version left, must not read as deleted there.
+    EXPECT_EQ(read_file(right_base() + "/f.txt"), old);
+    struct stat info {};
+    ASSERT_EQ(::stat((right_base() + "/f.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1000);
+    std::vector<std::string> right_names;
+    for (const auto& entry : fs::directory_iterator(right_base()))
+        right_names.push_back(entry.path().filename().string());
+    EXPECT_EQ(right_names, std::vector<std::string>{"f.txt"});
+
     module engine;
     engine.set_project(project);
     engine.set_template(template_::mirror());
     engine.sync();
-    EXPECT_EQ(fs::file_size(left_base() + "/f.txt"), 3000u);
-    EXPECT_EQ(fs::file_size(right_base() + "/f.txt"), 3000u);
+    EXPECT_EQ(read_file(right_base() + "/f.txt"), read_file(left_base() + "/f.txt"));
 }
 
 TEST_F(execution_failures, a_folder_that_cannot_be_made_is_an_error_not_a_folder_created) {
@@ -312,6 +339,27 @@ TEST_F(execution_failures, a_folder_that_cannot_be_made_is_an_error_not_a_folder
     EXPECT_EQ(failed->error, ENOSPC);
 }
 
+TEST_F(execution_failures, nothing_below_a_folder_that_cannot_be_made_is_tried) {
+    file(left_base() + "/d/x.txt", 1000, 3);
+    file(left_base() + "/d/e/y.txt", 1000, 3);
+    file(left_base() + "/z.txt", 1000, 3);
+    files.fail_folder_creation(right_base() + "/d");
+    module engine(files);
+    run(engine, template_::backup());
+
+    const std::string error =
+        "Error: Previous operation was not complete. " + filesystem::error_text(ENOSPC) + "...";
+    EXPECT_EQ(
+        execution_lines(engine),
+        (std::vector<std::string>{
+            "Copying directory: 'd' ... From '" + left_base() + "' To '" + right_base() + "'", error, error,
+            error, error, "Copying 'z.txt' ... From '" + left_base() + "' To '" + right_base() + "'"}));
+    for (const auto& report : reports)
+        EXPECT_EQ(report.error, report.path == "z.txt" ? 0 : ENOSPC) << report.path;
+    EXPECT_EQ(reports.size(), 5u);  // d, d/e, d/x.txt, d/e/y.txt, z.txt
+    EXPECT_EQ(engine.pair_stats(), (stats::object{1, 0, 0, 0, 0, 4}));
+}
+
 TEST_F(execution_failures, a_file_that_stays_is_not_counted_as_deleted_and_is_not_replaced) {
     file(left_base() + "/new.txt", 2000, 5);
     file(right_base() + "/new.txt", 1000, 3);
@@ -325,9 +373,12 @@ TEST_F(execution_failures, a_file_that_stays_is_not_counted_as_deleted_and_is_no
     EXPECT_TRUE(fs::exists(right_base() + "/stale.txt"));
     const std::string error =
         "Error: Previous operation was not complete. " + filesystem::error_text(EBUSY) + "...";
+    // The replacement goes by one rename after the copy: the file that stays makes the copy fail.
     EXPECT_EQ(execution_lines(engine),
-              (std::vector<std::string>{"Removing '" + right_base() + "/new.txt' ...", error,
-                                        "Removing '" + right_base() + "/stale.txt' ...", error}));
+              (std::vector<std::string>{
+                  "Removing '" + right_base() + "/new.txt' ...",
+                  "Copying 'new.txt' ... From '" + left_base() + "' To '" + right_base() + "'", error,
+                  "Removing '" + right_base() + "/stale.txt' ...", error}));
     EXPECT_EQ(engine.pair_stats(), (stats::object{0, 0, 0, 0, 0, 2}));
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].action, 2);

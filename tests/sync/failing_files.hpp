@@ -1,6 +1,6 @@
 // The fake file layer for the execution tests, narrowed to what one element needs: removals and folder
 // creations of chosen paths that are refused, and copies that fail midway only when they write into a chosen
-// folder.
+// folder. A path whose removal is refused cannot be replaced either, as with an entry that the system keeps.
 #pragma once
 
 #include <cerrno>
@@ -22,24 +22,48 @@ class failing_files : public platform::fake_files {
         write_failure = {bytes, ENOSPC};
     }
 
-    int remove_file(const std::string& path) override {
-        const auto failing = removals_.find(path);
-        return failing != removals_.end() ? failing->second : fake_files::remove_file(path);
+    int remove_file(const platform::base_folder& base, const std::string& relative) override {
+        const auto failing = removals_.find(path_of(base, relative));
+        return failing != removals_.end() ? failing->second : fake_files::remove_file(base, relative);
     }
-    int remove_folder(const std::string& path) override {
-        const auto failing = removals_.find(path);
-        return failing != removals_.end() ? failing->second : fake_files::remove_folder(path);
+    int remove_folder(const platform::base_folder& base, const std::string& relative) override {
+        const auto failing = removals_.find(path_of(base, relative));
+        return failing != removals_.end() ? failing->second : fake_files::remove_folder(base, relative);
     }
-    int create_folder(const std::string& path) override {
-        const auto failing = creations_.find(path);
-        return failing != creations_.end() ? failing->second : fake_files::create_folder(path);
+    int create_folder(const platform::base_folder& base, const std::string& relative) override {
+        const auto failing = creations_.find(path_of(base, relative));
+        return failing != creations_.end() ? failing->second : fake_files::create_folder(base, relative);
     }
-    int create_output(const std::string& folder, std::unique_ptr<platform::output_file>& out) override {
-        return folder == full_folder_ ? fake_files::create_output(folder, out)
-                                      : platform::system_files().create_output(folder, out);
+    int create_output(const platform::base_folder& base, const std::string& folder,
+                      std::unique_ptr<platform::output_file>& out) override {
+        const std::string path = path_of(base, folder);
+        const int error = path == full_folder_ ? fake_files::create_output(base, folder, out)
+                                               : platform::system_files().create_output(base, folder, out);
+        if (error == 0)
+            out = std::make_unique<kept_entries>(std::move(out), removals_, path);
+        return error;
     }
 
   private:
+    class kept_entries : public platform::output_file {
+      public:
+        kept_entries(std::unique_ptr<platform::output_file> real, const std::map<std::string, int>& kept,
+                     std::string folder)
+            : real_(std::move(real)), kept_(kept), folder_(std::move(folder)) {}
+        int write(const char* data, std::size_t size) override { return real_->write(data, size); }
+        int set_time(const platform::file_time& modified) override { return real_->set_time(modified); }
+        int publish(const std::string& name) override { return real_->publish(name); }
+        int replace(const std::string& name) override {
+            const auto failing = kept_.find(folder_ + "/" + name);
+            return failing != kept_.end() ? failing->second : real_->replace(name);
+        }
+
+      private:
+        std::unique_ptr<platform::output_file> real_;
+        const std::map<std::string, int>& kept_;
+        std::string folder_;
+    };
+
     std::map<std::string, int> removals_;
     std::map<std::string, int> creations_;
     std::string full_folder_;

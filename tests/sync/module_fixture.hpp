@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "platform/fake_files.hpp"
 #include "sync/data_store.hpp"
 #include "sync/module.hpp"
 
@@ -23,38 +23,20 @@ namespace bv::sync::testing {
 namespace fs = std::filesystem;
 
 // The real file layer, except that listing the chosen folders fails after their first `allowed` opens.
-class unreadable_folders : public platform::files {
+class unreadable_folders : public platform::fake_files {
   public:
     void fail(const std::string& path, int allowed_opens = 0) { failing_.push_back({path, allowed_opens}); }
 
-    int status(const std::string& path, platform::file_status& out, bool follow_link) override {
-        return real_.status(path, out, follow_link);
-    }
-    int clear_read_only(const std::string& path) override { return real_.clear_read_only(path); }
-    int set_time(const std::string& path, const platform::file_time& modified) override {
-        return real_.set_time(path, modified);
-    }
-    int rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
-    int remove_file(const std::string& path) override { return real_.remove_file(path); }
-    int remove_folder(const std::string& path) override { return real_.remove_folder(path); }
-    int create_folder(const std::string& path) override { return real_.create_folder(path); }
-    int open_folder(const std::string& path, std::unique_ptr<platform::folder_listing>& out,
-                    bool follow_link) override {
+    int open_folder(const platform::base_folder& base, const std::string& relative,
+                    std::unique_ptr<platform::folder_listing>& out) override {
+        const std::string path = path_of(base, relative);
         for (auto& [folder, allowed] : failing_)
             if (folder == path && allowed-- <= 0)
                 return EIO;
-        return real_.open_folder(path, out, follow_link);
+        return fake_files::open_folder(base, relative, out);
     }
-    int open_input(const std::string& path, std::unique_ptr<platform::input_file>& out) override {
-        return real_.open_input(path, out);
-    }
-    int create_output(const std::string& folder, std::unique_ptr<platform::output_file>& out) override {
-        return real_.create_output(folder, out);
-    }
-    std::string message(int code) override { return real_.message(code); }
 
   private:
-    platform::files& real_ = platform::system_files();
     std::vector<std::pair<std::string, int>> failing_;
 };
 
