@@ -15,6 +15,7 @@
 #include "platform/environment.hpp"
 #include "platform/fake_service_manager.hpp"
 #include "tests/support/entry_readers.hpp"
+#include "tests/support/files_under.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"
 
@@ -22,21 +23,11 @@ namespace bv::core {
 namespace {
 
 namespace fs = std::filesystem;
+using bv::testing::files_under;
 using bv::testing::read_file;
 using bv::testing::value_of;
 
 const std::string line_start = "CScheduledTask::SaveTask() - ";
-
-// Every regular file or link under the folder, by path relative to it.
-std::set<std::string> files_under(const fs::path& root) {
-    std::set<std::string> found;
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
-         ++it)
-        if (!it->is_directory() || it->is_symlink())
-            found.insert(it->path().lexically_relative(root).string());
-    return found;
-}
 
 class scheduled_task_test : public ::testing::Test {
   protected:
