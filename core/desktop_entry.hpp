@@ -3,7 +3,6 @@
 // replaced whole. Callable from any thread.
 #pragma once
 
-#include <sys/types.h>
 #include <optional>
 #include <string>
 #include <vector>

@@ -140,13 +140,17 @@ TEST_F(scheduled_task_test, a_refused_trigger_or_field_writes_its_line_and_no_fi
     };
     for (const row& r : table) {
         debug_text.clear();
-        EXPECT_FALSE(save_task("Zarn - Docs", description, {trigger(4, 0), r.t})) << r.what;
+        EXPECT_FALSE(save_task("Zarn - Docs", description, {r.t})) << r.what;
         EXPECT_EQ(debug_text, line_start + r.line) << r.what;
-        // The first trigger stays as saved; the refused one leaves nothing.
-        EXPECT_EQ(files_under(config()),
-                  std::set<std::string>{"autostart/" + task_file_base("Zarn - Docs") + ".desktop"});
-        delete_task("Zarn - Docs");
+        EXPECT_TRUE(files_under(config()).empty()) << r.what;
     }
+    // A refused second trigger leaves the first as saved.
+    debug_text.clear();
+    EXPECT_FALSE(save_task("Zarn - Docs", description, {trigger(4, 0), trigger(2, 32)}));
+    EXPECT_EQ(debug_text, line_start + trigger_line);
+    EXPECT_EQ(files_under(config()),
+              std::set<std::string>{"autostart/" + task_file_base("Zarn - Docs") + ".desktop"});
+    delete_task("Zarn - Docs");
 
     struct field {
         const char* what;

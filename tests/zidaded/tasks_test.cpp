@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <boost/filesystem/exception.hpp>
 #include <boost/signals2/connection.hpp>
 
 #include <filesystem>
@@ -62,6 +63,10 @@ std::string program_folder() {
 
 class registration : public ::testing::Test {
   protected:
+    void SetUp() override {
+        // Outside ctest a test would reach the real user manager and the real desktop.
+        ASSERT_NE(std::getenv("ZARN_SYSTEMCTL_LOG"), nullptr) << "run through ctest (tests/run_isolated.sh)";
+    }
     ~registration() override { core::application::program_options.profile = "default"; }
 
     void use_profile(const std::string& profile) { core::application::program_options.profile = profile; }
@@ -298,6 +303,9 @@ TEST_F(registration, the_launcher_names_the_program_its_picture_and_its_folder) 
     t.delete_shortcut();
     EXPECT_FALSE(fs::exists(launcher));
     EXPECT_NO_THROW(t.delete_shortcut());
+    fs::create_directories(launcher / "inside");
+    EXPECT_THROW(t.delete_shortcut(), boost::filesystem::filesystem_error);
+    fs::remove_all(launcher);
 
     record.shortcut = false;
     t.create_shortcut();
