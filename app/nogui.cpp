@@ -11,7 +11,7 @@
 #include "core/text.hpp"
 #include "sync/data_store.hpp"
 #include "sync/module.hpp"
-#include "sync/templates.hpp"
+#include "zidaded/tasks.hpp"
 
 namespace bv::nogui {
 

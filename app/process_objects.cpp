@@ -6,8 +6,14 @@
 #include "core/filesystem/monitor.hpp"
 #include "core/log_channel.hpp"
 #include "core/text.hpp"
+#include "platform/service_manager.hpp"
 #include "sync/vss.hpp"
 #include "zidaded/queue.hpp"
+
+namespace bv::platform {
+systemctl_manager systemctl_user_manager;
+service_manager* user_manager = &systemctl_user_manager;
+}  // namespace bv::platform
 
 namespace bv::core {
 log_channel out(stdout_sink{}, true);

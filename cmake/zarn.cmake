@@ -54,7 +54,7 @@ function(zarn_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} zarn_process_objects GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/run_isolated.sh $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}"
-    ENVIRONMENT "ZARN_BINARY=$<TARGET_FILE:zarn>;ZARN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "ZARN_BINARY=$<TARGET_FILE:zarn>;ZARN_DUE_BINARY=$<TARGET_FILE:zarn-due>;ZARN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # zarn_qtest(NAME SOURCES... LIBS ...): one Qt Test executable under CTest, offscreen.

@@ -84,29 +84,36 @@ void append_utf16(std::u16string& out, char32_t c) {
     }
 }
 
-// Decodes one UTF-8 sequence at text[i], advancing i; a malformed one yields U+FFFD for its first byte.
-char32_t next_utf8(const std::string& text, std::size_t& i) {
+// The code point of the UTF-8 sequence at text[i] and its length; length 0 for a malformed one.
+std::size_t decode_utf8(const std::string& text, std::size_t i, char32_t& c) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     if (lead < 0x80)
-        return ++i, lead;
+        return c = lead, 1;
     std::size_t length = lead >= 0xF0 && lead <= 0xF4  ? 4
                          : lead >= 0xE0                ? 3
                          : lead >= 0xC2 && lead < 0xE0 ? 2
                                                        : 0;
     if (length == 0 || i + length > text.size())
-        return ++i, replacement;
-    char32_t c = lead & (0x7F >> length);
+        return 0;
+    c = lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80)
-            return ++i, replacement;
+            return 0;
         c = (c << 6) | (byte(i + k) & 0x3F);
     }
     const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
     if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return ++i, replacement;
-    i += length;
-    return c;
+        return 0;
+    return length;
+}
+
+// Decodes one UTF-8 sequence at text[i], advancing i; a malformed one yields U+FFFD for its first byte.
+char32_t next_utf8(const std::string& text, std::size_t& i) {
+    char32_t c = 0;
+    const std::size_t length = decode_utf8(text, i, c);
+    i += length == 0 ? 1 : length;
+    return length == 0 ? replacement : c;
 }
 
 }  // namespace
@@ -124,6 +131,21 @@ std::string to_utf8(const std::u16string& text) {
         append_utf8(out, c);
     }
     return out;
+}
+
+std::size_t utf8_sequence_length(const std::string& text, std::size_t at) {
+    char32_t ignored = 0;
+    return decode_utf8(text, at, ignored);
+}
+
+bool valid_utf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8_sequence_length(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 std::u16string from_utf8(const std::string& text) {

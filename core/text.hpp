@@ -24,6 +24,9 @@ std::string base64_decode(const std::string& text);
 // U+FFFD.
 std::string to_utf8(const std::u16string& text);
 std::u16string from_utf8(const std::string& text);
+// The length of the well-formed UTF-8 sequence that starts at text[at]; 0 when none starts there.
+std::size_t utf8_sequence_length(const std::string& text, std::size_t at);
+bool valid_utf8(const std::string& text);
 
 // The text, or when longer than max + 3 bytes its first max / 5 bytes, "..." and its last
 // max - max / 5 bytes.

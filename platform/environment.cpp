@@ -14,15 +14,28 @@ std::optional<std::string> get(const std::string& name) {
     return std::string(value);
 }
 
-std::string account_home() {
+namespace {
+
+// One field of the effective user's entry in the password database; "" when there is none.
+std::string account_field(char* passwd::*field) {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
     if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir)
+        !(found->*field))
         return {};
-    return found->pw_dir;
+    return found->*field;
+}
+
+}  // namespace
+
+std::string account_home() {
+    return account_field(&passwd::pw_dir);
+}
+
+std::string account_name() {
+    return account_field(&passwd::pw_name);
 }
 
 std::string executable_path() {

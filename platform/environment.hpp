@@ -12,6 +12,8 @@ std::optional<std::string> get(const std::string& name);
 
 // The home folder that the password database gives the effective user; "" when it has none.
 std::string account_home();
+// The login name that the password database gives the effective user; "" when it has none.
+std::string account_name();
 
 // The full path of the running executable; "" when the system cannot tell.
 std::string executable_path();

@@ -57,14 +57,21 @@ replace_result replace_file(const std::string& path, std::string_view bytes) {
     if (fd < 0)
         return replace_result::not_created;
 
-    const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
+    bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+    int failure = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    if (!written) {
         ::unlink(temporary.c_str());
+        errno = failure;
         return replace_result::write_failed;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        failure = errno;
         ::unlink(temporary.c_str());
+        errno = failure;
         return replace_result::not_created;
     }
     sync_folder_of(path);

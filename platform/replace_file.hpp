@@ -14,6 +14,7 @@ enum class replace_result {
     write_failed,  // writing or flushing the new file failed; nothing changed
 };
 
+// When the file is not replaced, errno holds the failure of the call that stopped it.
 replace_result replace_file(const std::string& path, std::string_view bytes);
 
 }  // namespace bv::platform

@@ -2,9 +2,6 @@
 
 #include <array>
 
-#include "core/application.hpp"
-#include "sync/data_store.hpp"
-
 namespace bv::sync::template_ {
 
 namespace {
@@ -60,17 +57,3 @@ version_1_1::object mirror() {
 }
 
 }  // namespace bv::sync::template_
-
-namespace bv::sync::project {
-
-void tasks::sync_template(template_::version_1_1::object& out) const {
-    const int type = project_.sync_type;
-    if (type >= 0 && type <= 4) {
-        out = template_::built_in(type);
-        return;
-    }
-    out = template_::version_1_1::object();
-    core::application::template_store(core::application::profile()).load(project_.template_name, out);
-}
-
-}  // namespace bv::sync::project

@@ -5,7 +5,6 @@
 #include <array>
 #include <vector>
 
-#include "sync/data_store.hpp"
 #include "tests/sync/module_fixture.hpp"
 
 namespace bv::sync {
@@ -49,33 +48,6 @@ TEST(built_in_templates, a_changed_copy_changes_nothing_for_the_next_caller) {
     EXPECT_EQ(codes(template_::merge()), (std::array<int, 10>{0, 1, 2, 0, 0, 1, 2, 0, 0, 0}));
     EXPECT_FALSE(template_::merge().purgeLeftFolders);
     EXPECT_EQ(template_::merge().name, "Zarn - Merge");
-}
-
-TEST(sync_template, built_in_types_and_user_templates_from_the_store) {
-    project::version_1_1::object record;
-    template_::version_1_1::object chosen;
-    record.sync_type = 1;
-    project::tasks(record).sync_template(chosen);
-    EXPECT_EQ(chosen, template_::collect());
-
-    template_::version_1_1::object mine;
-    mine.name = "Mine";
-    mine.singleLeft = 2;
-    mine.purgeRightFolders = true;
-    core::application::template_store("default").save("Mine", mine);
-    record.template_name = "Mine";
-    for (const int type : {5, 7, -1}) {
-        record.sync_type = type;
-        chosen = template_::backup();
-        project::tasks(record).sync_template(chosen);
-        EXPECT_EQ(chosen, mine) << type;
-    }
-
-    record.sync_type = 5;
-    record.template_name = "Deleted";
-    chosen = template_::backup();
-    project::tasks(record).sync_template(chosen);
-    EXPECT_EQ(chosen, template_::version_1_1::object());
 }
 
 // One pair of trees that holds every state, analysed under each built-in template.

@@ -1,0 +1,56 @@
+// Scheduled runs of a program as systemd user timers: a job is a oneshot service with a timer per
+// calendar trigger in <config home>/systemd/user, activated through the process-wide service
+// manager, and an autostart entry per at-log-on trigger. Failures are written to the debug channel
+// with the failing step and a number, and otherwise answered as false. Called on the GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bv::core {
+
+struct task_description {
+    std::string application;
+    std::string working_directory;        // not set when empty
+    std::vector<std::string> parameters;  // one element per argument of the started program
+    std::string comment;                  // not set when empty
+    std::string account;                  // empty: the current user
+    std::string password;                 // never written anywhere
+};
+
+struct task_trigger {
+    std::int32_t kind = 0;      // 0 daily, 1 weekly, 2 monthly on one day, 3 once, 4 at log-on
+    std::int32_t interval = 0;  // days or weeks between runs, or the day of the month
+    std::int32_t year = 0;      // first day on which the trigger is active
+    std::int32_t month = 0;
+    std::int32_t day = 0;
+    std::int32_t hour = 0;
+    std::int32_t minute = 0;
+    std::int32_t second = 0;    // carried, not used
+    std::int32_t weekdays = 0;  // weekly: 0x1 Sunday ... 0x40 Saturday
+};
+
+class CScheduledTask {
+  public:
+    // True when the job's first service, timer or at-log-on entry exists.
+    static bool TaskExists(const std::string& name);
+    // Writes and activates the job trigger by trigger; a job of that name is never replaced. On a
+    // failure the failing trigger leaves nothing behind and the earlier ones stay.
+    static bool SaveTask(const std::string& name, const task_description& description,
+                         const std::vector<task_trigger>& triggers);
+    // Stops and removes every file of the job.
+    static void DeleteTask(const std::string& name);
+};
+
+bool task_exists(const std::string& name);
+bool save_task(const std::string& name, const task_description& description,
+               const std::vector<task_trigger>& triggers);
+void delete_task(const std::string& name);
+
+// "zarn-" and the job name escaped for a unit name: the name every file of the job begins with.
+std::string task_file_base(const std::string& name);
+// <config home>/systemd/user
+std::string task_unit_folder();
+
+}  // namespace bv::core
