@@ -250,13 +250,14 @@ class module {
                          file_stamp& out);
     void sync_pair_element(const std::string& relative_path);
     bool rename_pair(const std::pair<std::string, std::string>& names);
-    void list_element(filesystem::directory& side, const std::string& relative_path, folder_tree& out) const;
+    static void list_element(filesystem::directory& side, const std::string& relative_path, folder_tree& out);
     void follow_recent_copies();
     std::map<std::string, recent_copy> copy_sources() const;
     void remember_copies(const std::map<std::string, recent_copy>& sources,
                          const std::vector<std::string>& copied);
     void record_element_history(const std::string& relative_path);
     std::map<copy_key, recent_copy> recent_copies;
+
     // The file layer of the two directories, also used by the backup and purge directories.
     platform::files* file_layer;
 };

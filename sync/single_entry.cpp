@@ -77,8 +77,7 @@ bool module::stamp_of(const filesystem::directory& side, const std::string& rela
 
 // The entry with everything below it when it is a folder, under the chain of its parent folders, so
 // that its paths lead down from the top of the tree as those of a full listing do.
-void module::list_element(filesystem::directory& side, const std::string& relative_path,
-                          folder_tree& out) const {
+void module::list_element(filesystem::directory& side, const std::string& relative_path, folder_tree& out) {
     if (!side.exists(relative_path))
         return;
     folder_tree* level = &out;
