@@ -59,10 +59,9 @@ bool predicate::operator()(const std::string& name) const {
     try {
         return boost::regex_match(name, *expression_);
     } catch (const std::runtime_error& e) {
-        // Boost gives up on matches beyond its complexity limit; such a name matches nothing.
         debug << "regex match abandoned: '" << name << "' against '" << expression_->str()
               << "': " << e.what() << "\n";
-        return false;
+        throw match_abandoned(e.what());
     }
 }
 

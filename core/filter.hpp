@@ -6,6 +6,7 @@
 #include <boost/regex.hpp>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace bv::core {
@@ -18,7 +19,16 @@ std::string escape_regex(const std::string& text);
 // One expression for a ':'-separated mask list; blanks are dropped. Writes one trace to the debug channel.
 std::string wildcard_to_regex(const std::string& masks);
 
-// True when a whole name matches one of the masks, case-sensitively. Copies share the compiled expression.
+// Thrown by a predicate whose match the regular-expression library gave up (its complexity limit): the
+// name neither matches nor fails to, and a caller that answered either would include an entry that an
+// exclude mask may name.
+class match_abandoned : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// True when a whole name matches one of the masks, case-sensitively; match_abandoned when that cannot be
+// told. Copies share the compiled expression.
 class predicate {
   public:
     explicit predicate(const std::string& masks);

@@ -10,8 +10,10 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -229,6 +231,35 @@ class module {
     // Binds, connects and filters both directories for the current pair.
     void connect_pair();
     bool refuse_outside(const std::string& relative_path) const;
+
+    // Single-entry synchronisation of the current pair (single_entry.cpp).
+    struct file_stamp {
+        std::int64_t size = 0;
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        bool operator==(const file_stamp&) const = default;
+    };
+    // A copy that a single-entry synchronisation made: a later write to its source may carry a time
+    // within the tolerance of the copied one, which the comparison alone would call the same.
+    struct recent_copy {
+        bool from_left = true;
+        file_stamp source;  // taken before the copy
+        file_stamp target;  // after it
+        core::time_value until = 0;
+    };
+    using copy_key = std::tuple<int, int, std::string>;  // left index, right index, relative path
+    static bool stamp_of(const filesystem::directory& side, const std::string& relative_path,
+                         file_stamp& out);
+    void sync_pair_element(const std::string& relative_path);
+    bool rename_pair(const std::pair<std::string, std::string>& names);
+    static void list_element(filesystem::directory& side, const std::string& relative_path, folder_tree& out);
+    void follow_recent_copies();
+    std::map<std::string, recent_copy> copy_sources() const;
+    void remember_copies(const std::map<std::string, recent_copy>& sources,
+                         const std::vector<std::string>& copied);
+    void record_element_history(const std::string& relative_path);
+    std::map<copy_key, recent_copy> recent_copies;
+
     // The file layer of the two directories, also used by the backup and purge directories.
     platform::files* file_layer;
 };

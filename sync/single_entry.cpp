@@ -1,12 +1,24 @@
-// Single-entry operations: the element of one relative path, its synchronisation on the pairs of one
-// run, and a rename applied on both sides. The real-time worker and the command run use them.
+// Single-entry operations: the element of one relative path (with everything below it, for a folder of
+// a recursive project), its synchronisation on the pairs of one run, and a rename applied on both
+// sides. The real-time worker and the command run use them.
+#include <boost/signals2/connection.hpp>
+
+#include <algorithm>
+#include <set>
+
 #include "core/log_channel.hpp"
+#include "platform/files.hpp"
 #include "sync/filesystem/local_directory.hpp"
 #include "sync/module.hpp"
+#include "sync/tree_walk.hpp"
 
 namespace bv::sync {
 
 namespace {
+
+// How long past its window a copy is remembered: the job of a write made inside the window may run a
+// while after it (the worker's idle turn, a backlog of jobs). A copy remembered too long does no harm.
+constexpr core::time_value copy_memory_grace = 60;
 
 // A path that is absolute or climbs out with ".." would reach outside the base folders.
 bool leaves_base_folders(const std::string& relative_path) {
@@ -21,6 +33,20 @@ bool leaves_base_folders(const std::string& relative_path) {
             return false;
         start = slash + 1;
     }
+}
+
+bool below(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+filesystem::entry entry_at(const filesystem::directory& side, const std::string& relative_path) {
+    filesystem::entry entry;
+    entry.is_folder = side.is_directory(relative_path);
+    entry.full_path = side.full_path(relative_path);
+    entry.name = side.leaf(relative_path);
+    entry.relative_path = relative_path;
+    return entry;
 }
 
 }  // namespace
@@ -41,6 +67,31 @@ void module::connect_pair() {
     setup_filters();
 }
 
+bool module::stamp_of(const filesystem::directory& side, const std::string& relative_path, file_stamp& out) {
+    platform::file_status status;
+    if (side.status(relative_path, status) != 0 || status.kind != platform::entry_kind::file)
+        return false;
+    out = {status.size, status.modified.seconds, status.modified.nanoseconds};
+    return true;
+}
+
+// The entry with everything below it when it is a folder, under the chain of its parent folders, so
+// that its paths lead down from the top of the tree as those of a full listing do.
+void module::list_element(filesystem::directory& side, const std::string& relative_path, folder_tree& out) {
+    if (!side.exists(relative_path))
+        return;
+    folder_tree* level = &out;
+    for (auto slash = relative_path.find('/');; slash = relative_path.find('/', slash + 1)) {
+        const auto node = level->append(entry_at(side, relative_path.substr(0, slash)));
+        if (slash == std::string::npos) {
+            if (node->value.is_folder)
+                side.list_subtree(relative_path, node->children);
+            return;
+        }
+        level = &node->children;
+    }
+}
+
 void module::analyze_element(const std::string& relative_path) {
     if (refuse_outside(relative_path)) {
         elements.clear();
@@ -52,32 +103,166 @@ void module::analyze_element(const std::string& relative_path) {
     start_time = core::current_time();
     load_history();
 
-    const auto entry_of = [&relative_path](filesystem::directory& side) {
-        filesystem::entry entry;
-        entry.is_folder = side.is_directory(relative_path);
-        entry.full_path = side.full_path(relative_path);
-        entry.name = side.leaf(relative_path);
-        entry.relative_path = relative_path;
-        return entry;
-    };
     const bool on_left = left_directory->exists(relative_path);
     const bool on_right = right_directory->exists(relative_path);
-    const filesystem::entry left = on_left ? entry_of(*left_directory) : filesystem::entry{};
-    const filesystem::entry right = on_right ? entry_of(*right_directory) : filesystem::entry{};
-    if (on_left && on_right)
-        add_element(make_element(&left, &right, element::pending));
-    else if (on_left)
-        add_element(
-            make_element(&left, nullptr,
-                         right_history.count(relative_path) ? element::orphan_left : element::single_left));
-    else if (on_right)
-        add_element(
-            make_element(nullptr, &right,
-                         left_history.count(relative_path) ? element::orphan_right : element::single_right));
+    if (project.recursive && ((on_left && left_directory->is_directory(relative_path)) ||
+                              (on_right && right_directory->is_directory(relative_path)))) {
+        // A folder brings what it holds, matched with the histories as a full analysis matches it.
+        folder_tree left_tree;
+        folder_tree right_tree;
+        list_element(*left_directory, relative_path, left_tree);
+        list_element(*right_directory, relative_path, right_tree);
+        match_trees(left_tree, right_tree);
+        std::erase_if(elements, [&relative_path](const element& item) {
+            return item.relative_path != relative_path && !below(item.relative_path, relative_path);
+        });
+    } else {
+        const filesystem::entry left =
+            on_left ? entry_at(*left_directory, relative_path) : filesystem::entry{};
+        const filesystem::entry right =
+            on_right ? entry_at(*right_directory, relative_path) : filesystem::entry{};
+        if (on_left && on_right)
+            add_element(make_element(&left, &right, element::pending));
+        else if (on_left)
+            add_element(make_element(
+                &left, nullptr,
+                right_history.count(relative_path) ? element::orphan_left : element::single_left));
+        else if (on_right)
+            add_element(make_element(
+                nullptr, &right,
+                left_history.count(relative_path) ? element::orphan_right : element::single_right));
+    }
+    follow_recent_copies();
 
     begin_compare(static_cast<unsigned>(elements.size()));
     decide();
     end_analyze();
+}
+
+// A file that this module copied and whose replica nobody touched since, but whose source changed, is
+// newer on its source's side, also when the whole-second times fall within the tolerance: a file
+// written in pieces would otherwise keep the replica of its first piece.
+void module::follow_recent_copies() {
+    const core::time_value now = core::current_time();
+    std::erase_if(recent_copies,
+                  [now](const auto& kept) { return kept.second.until + copy_memory_grace < now; });
+    for (element& item : elements) {
+        if (item.is_folder || item.state != element::pending)
+            continue;
+        const auto found = recent_copies.find({left_index, right_index, item.relative_path});
+        if (found == recent_copies.end())
+            continue;
+        const recent_copy& copy = found->second;
+        file_stamp source;
+        file_stamp target;
+        if (stamp_of(copy.from_left ? *left_directory : *right_directory, item.relative_path, source) &&
+            stamp_of(copy.from_left ? *right_directory : *left_directory, item.relative_path, target) &&
+            target == copy.target && !(source == copy.source))
+            item.state = copy.from_left ? element::newer_left : element::newer_right;
+    }
+}
+
+// The stamps of the files that the plan copies, taken before the copies: a write during a copy then
+// shows as a change at the next job.
+std::map<std::string, module::recent_copy> module::copy_sources() const {
+    std::map<std::string, recent_copy> sources;
+    for (const element& item : elements) {
+        const bool from_left = (item.action & element::copy_left_to_right) != 0;
+        if (item.is_folder || !(from_left || (item.action & element::copy_right_to_left)))
+            continue;
+        recent_copy copy;
+        copy.from_left = from_left;
+        if (stamp_of(from_left ? *left_directory : *right_directory, item.relative_path, copy.source))
+            sources[item.relative_path] = copy;
+    }
+    return sources;
+}
+
+void module::remember_copies(const std::map<std::string, recent_copy>& sources,
+                             const std::vector<std::string>& copied) {
+    const core::time_value tolerance = std::clamp(project.time_tolerance, 0, 60);
+    for (const std::string& path : copied) {
+        const auto found = sources.find(path);
+        if (found == sources.end())
+            continue;
+        recent_copy copy = found->second;
+        if (!stamp_of(copy.from_left ? *right_directory : *left_directory, path, copy.target))
+            continue;
+        copy.until = copy.source.seconds + tolerance + 1;
+        recent_copies[{left_index, right_index, path}] = copy;
+    }
+}
+
+// The history takes the names below a folder of a recursive project as each side now holds them; a
+// folder that could not be read keeps what its histories knew below it.
+void module::record_element_history(const std::string& relative_path) {
+    if (project.recursive) {
+        std::set<std::string> unreadable;
+        history_set seen_left;
+        history_set seen_right;
+        const auto list = [&](filesystem::directory& side, history_set& seen) {
+            if (!side.is_directory(relative_path))
+                return;
+            folder_tree tree;
+            side.list_subtree(relative_path, tree);
+            if (tree.enumeration_failed)
+                unreadable.insert(relative_path);
+            for (depth_first_iterator node(tree), end; node != end; ++node) {
+                seen.insert(node->value.relative_path);
+                if (node->value.is_folder && node->children.enumeration_failed)
+                    unreadable.insert(node->value.relative_path);
+            }
+        };
+        list(*left_directory, seen_left);
+        list(*right_directory, seen_right);
+        std::set<std::string> names(seen_left.begin(), seen_left.end());
+        names.insert(seen_right.begin(), seen_right.end());
+        for (const history_set* history : {&left_history, &right_history})
+            for (auto name = history->upper_bound(relative_path);
+                 name != history->end() && name->compare(0, relative_path.size(), relative_path) == 0; ++name)
+                if (below(*name, relative_path))
+                    names.insert(*name);
+        for (const std::string& name : names) {
+            if (std::any_of(unreadable.begin(), unreadable.end(),
+                            [&name](const std::string& folder) { return below(name, folder); }))
+                continue;
+            const bool on_left = seen_left.count(name) != 0;
+            const bool on_right = seen_right.count(name) != 0;
+            if (on_left)
+                left_history.insert(name);
+            if (on_right)
+                right_history.insert(name);
+            if (!on_left && !on_right) {
+                left_history.erase(name);
+                right_history.erase(name);
+            }
+        }
+    }
+    update_history(relative_path);
+}
+
+void module::sync_pair_element(const std::string& relative_path) {
+    analyze_element(relative_path);
+    if (elements.empty()) {
+        // Gone from both sides, the name leaves both histories: kept, a new entry of that name would
+        // read as deleted on the other side and be removed.
+        if (!left_directory->exists(relative_path) && !right_directory->exists(relative_path))
+            record_element_history(relative_path);
+        return;
+    }
+    const auto sources = copy_sources();
+    std::vector<std::string> copied;
+    {
+        const boost::signals2::scoped_connection watch =
+            sync_progress.connect([&copied](const progress_info& info) {
+                if (info.phase == 0 && info.error == 0 && (info.action == 1 || info.action == 2))
+                    copied.push_back(info.path);
+            });
+        execute();
+    }
+    remember_copies(sources, copied);
+    record_element_history(relative_path);
+    flush_zidaded_log();
 }
 
 void module::sync_element(const std::string& relative_path) {
@@ -86,17 +271,36 @@ void module::sync_element(const std::string& relative_path) {
     run_log->clear();
     begin_run();
     do {
-        analyze_element(relative_path);
-        if (!elements.empty()) {
-            execute();
-            update_history(relative_path);
-            flush_zidaded_log();
-        } else if (!left_directory->exists(relative_path) && !right_directory->exists(relative_path)) {
-            // Gone from both sides, the name leaves both histories: kept, a new entry of that name
-            // would read as deleted on the other side and be removed.
-            update_history(relative_path);
-        }
+        sync_pair_element(relative_path);
     } while (next_pair());
+}
+
+// The rename of the current pair, on each side that still has the old name (the side where the user
+// renamed has the new one already). A rename never replaces an entry: false, with nothing renamed,
+// when a side lacks both names or holds both; false too when a side's rename did not take.
+bool module::rename_pair(const std::pair<std::string, std::string>& names) {
+    const auto holds = [&names](const filesystem::directory& side, bool old_name, bool new_name) {
+        return side.exists(names.first) == old_name && side.exists(names.second) == new_name;
+    };
+    const auto renamed = [&](const filesystem::directory& side) { return holds(side, false, true); };
+    const auto to_rename = [&](const filesystem::directory& side) { return holds(side, true, false); };
+    const bool rename_left = to_rename(*left_directory);
+    const bool rename_right = to_rename(*right_directory);
+    if (!(rename_left || renamed(*left_directory)) || !(rename_right || renamed(*right_directory)))
+        return false;
+    core::out << "Renaming : '" + names.first + "' To '" + names.second + "' ...\n";
+    if (rename_left)
+        left_directory->rename(names);
+    if (rename_right)
+        right_directory->rename(names);
+    if (!renamed(*left_directory) || !renamed(*right_directory))
+        return false;
+    // The merge works on the pair's own sets: whatever an earlier job of another pair left in the
+    // module must not be written into this pair's history.
+    load_history();
+    save_history();
+    flush_zidaded_log();
+    return true;
 }
 
 void module::rename(const std::pair<std::string, std::string>& names) {
@@ -115,14 +319,12 @@ void module::rename(const std::pair<std::string, std::string>& names) {
     begin_run();
     do {
         connect_pair();
-        core::out << "Renaming : '" + names.first + "' To '" + names.second + "' ...\n";
-        left_directory->rename(names);
-        right_directory->rename(names);
-        // The merge works on the pair's own sets: whatever an earlier job of another pair left in
-        // the module must not be written into this pair's history.
-        load_history();
-        save_history();
-        flush_zidaded_log();
+        // Where the rename cannot be applied as one (an editor's save renames its new file over the
+        // old), the two names are brought in line as without realtime_rename.
+        if (!rename_pair(names)) {
+            sync_pair_element(names.first);
+            sync_pair_element(names.second);
+        }
     } while (next_pair());
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
+#include "core/exception.hpp"
 #include "core/log_channel.hpp"
 #include "platform/console.hpp"
 
@@ -10,6 +12,36 @@ namespace bv::instant {
 
 namespace {
 constexpr auto idle_turn = std::chrono::seconds(2);
+
+// True when path is name or lies below it.
+bool names_or_holds(const std::string& path, const std::string& name) {
+    return name.compare(0, path.size(), path) == 0 &&
+           (name.size() == path.size() || name[path.size()] == '/');
+}
+
+void write_error(const std::string& text) {
+    platform::console::write(platform::console::stream::error, text.data(), text.size());
+}
+
+// One job's failure (a base folder that vanished for a moment) ends that job only: every project's
+// replication goes on with the next one.
+void process_reporting_failure(const thread::job_processor& process_job, const event& job) {
+    const auto report = [&job](const char* message) {
+        const std::string name =
+            job.kind == event::rename ? job.names.first + " -> " + job.names.second : job.path;
+        write_error("zidaded: Job failed -> " + name + ": " + message + "\n");
+    };
+    try {
+        process_job(job);
+    } catch (const core::exception& e) {
+        report(e.message());
+    } catch (const std::exception& e) {
+        report(e.what());
+    } catch (...) {
+        report("Unknown exception");
+    }
+}
+
 }  // namespace
 
 job_queue::~job_queue() {
@@ -28,9 +60,18 @@ void queue_change(sync::module* module, const std::string& name) {
     auto waiting = queue.jobs.begin();
     if (queue.processing != nullptr && waiting != queue.jobs.end())
         ++waiting;
-    if (std::any_of(waiting, queue.jobs.end(),
-                    [&](const event& job) { return job.module == module && job.path == name; }))
-        return;
+    // The latest waiting job of the module that touches the name decides: a change of it already takes
+    // this one along, but a later rename of it (or of a folder above it) must run before this change.
+    for (auto job = queue.jobs.end(); job != waiting;) {
+        --job;
+        if (job->module != module)
+            continue;
+        if (job->kind == event::change && job->path == name)
+            return;
+        if (job->kind == event::rename &&
+            (names_or_holds(job->names.first, name) || names_or_holds(job->names.second, name)))
+            break;
+    }
     queue.jobs.push_back({event::change, module, name, {}});
 }
 
@@ -71,35 +112,26 @@ void thread::stop() {
 
 void thread::procedure(const job_processor& process_job) {
     core::out << "zidaded: Thread has started...\n";
-    bool in_job = false;
     try {
         while (queue.running) {
             std::unique_lock<std::mutex> hold(queue.lock);
             if (!is_paused() && !queue.jobs.empty()) {
                 const event job = queue.jobs.front();
                 queue.processing = job.module;
-                in_job = true;
                 hold.unlock();
-                process_job(job);
+                process_reporting_failure(process_job, job);
                 hold.lock();
                 queue.jobs.pop_front();
                 queue.processing = nullptr;
-                in_job = false;
                 queue.changed.notify_all();
                 continue;
             }
             queue.changed.wait_for(hold, idle_turn, [] { return !queue.running; });
         }
     } catch (...) {
-        // Nothing may wait for the failed job: a proxy being deleted waits for its module's job.
-        if (in_job) {
-            const std::lock_guard<std::mutex> hold(queue.lock);
-            queue.jobs.pop_front();
-            queue.processing = nullptr;
-        }
+        // Only the worker's own steps get here, never a job: nothing is being processed.
         queue.changed.notify_all();
-        const char text[] = "zidaded: Thread was terminated unexpectedly...\n";
-        platform::console::write(platform::console::stream::error, text, sizeof text - 1);
+        write_error("zidaded: Thread was terminated unexpectedly...\n");
     }
     core::out << "zidaded: Thread has ended...\n";
 }

@@ -53,9 +53,10 @@ extern std::atomic<bool> pause_flag;
 void set_paused(bool paused);
 bool is_paused();
 
-// Queues a change of name, unless a waiting job of the same module already has that path (another
-// project's job of that name is about other folders). The job being processed does not count: it
-// may have read the entry before this change.
+// Queues a change of name, unless a waiting job of the same module already has that path and no
+// rename of that name (or of a folder above it) waits behind it: jobs that share a name keep their
+// order. Another project's job of that name is about other folders. The job being processed does not
+// count: it may have read the entry before this change.
 void queue_change(sync::module* module, const std::string& name);
 // Queues a rename; renames are never dropped.
 void queue_rename(sync::module* module, const std::pair<std::string, std::string>& names);
@@ -71,6 +72,7 @@ using job_processor = std::function<void(const event&)>;
 void start();
 void start(job_processor process_job);
 void stop();
+// A job that throws is reported by one line on the standard error; the worker goes on with the next.
 void procedure(const job_processor& process_job);
 }  // namespace thread
 

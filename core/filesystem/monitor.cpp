@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "core/log_channel.hpp"
 #include "platform/console.hpp"
+#include "platform/temporary_names.hpp"
 
 namespace bv::core::filesystem {
 
@@ -18,6 +20,14 @@ constexpr auto wait_turn = 100ms;
 
 void write_console(platform::console::stream stream, const std::string& text) {
     platform::console::write(stream, text.data(), text.size());
+}
+
+// The program's own hidden names come and go with every copy and save it makes; none is a user's file.
+bool is_own_temporary(const std::string& relative_name) {
+    const auto slash = relative_name.rfind('/');
+    return platform::is_temporary_name(slash == std::string::npos
+                                           ? std::string_view(relative_name)
+                                           : std::string_view(relative_name).substr(slash + 1));
 }
 
 }  // namespace
@@ -83,37 +93,55 @@ void win32_monitor::process_notifications() {
             return;
         const std::string name = std::move(old_name);
         old_name.clear();
-        report(removed, name, " [file was removed from the directory]");
+        if (!is_own_temporary(name))
+            report(removed, name, " [file was removed from the directory]");
     };
     try {
         for (const auto& record : records) {
             if (record.what != action::renamed_new)
                 report_lost_half();
+            const bool own = is_own_temporary(record.name);
             switch (record.what) {
                 case action::added:
-                    report(added, record.name, " [file was added to the directory]");
+                    if (!own)
+                        report(added, record.name, " [file was added to the directory]");
                     break;
                 case action::removed:
-                    report(removed, record.name, " [file was removed from the directory]");
+                    if (!own)
+                        report(removed, record.name, " [file was removed from the directory]");
                     break;
                 case action::modified:
-                    report(modified, record.name, " [file was modified]");
+                    if (!own)
+                        report(modified, record.name, " [file was modified]");
                     break;
                 case action::renamed_old:
-                    write_console(platform::console::stream::output,
-                                  path_ + ": " + record.name + " [file was renamed - Old name]\n");
+                    if (!own)
+                        write_console(platform::console::stream::output,
+                                      path_ + ": " + record.name + " [file was renamed - Old name]\n");
                     old_name = record.name;
                     break;
                 case action::renamed_new: {
                     if (old_name.empty()) {
-                        report(added, record.name, " [file was added to the directory]");
+                        if (!own)
+                            report(added, record.name, " [file was added to the directory]");
+                        break;
+                    }
+                    std::pair<std::string, std::string> names(std::move(old_name), record.name);
+                    old_name.clear();
+                    // A file written under a hidden name and then given its real one is a change of
+                    // the real name; a real name given a hidden one is gone.
+                    if (is_own_temporary(names.first)) {
+                        if (!own)
+                            report(modified, record.name, " [file was modified]");
+                        break;
+                    }
+                    if (own) {
+                        report(removed, names.first, " [file was removed from the directory]");
                         break;
                     }
                     write_console(platform::console::stream::output,
-                                  path_ + ": " + record.name + " [file was renamed - New name]\n" + old_name +
-                                      " [file was renamed to]" + record.name + "\n");
-                    const std::pair<std::string, std::string> names(std::move(old_name), record.name);
-                    old_name.clear();
+                                  path_ + ": " + record.name + " [file was renamed - New name]\n" +
+                                      names.first + " [file was renamed to]" + record.name + "\n");
                     renamed(names);
                     break;
                 }

@@ -40,7 +40,8 @@ class monitor {
 };
 
 // Watches one folder, with its subfolders when recursive. A folder that cannot be watched gives a
-// monitor that never reports.
+// monitor that never reports. The program's own hidden temporary names are never reported: a rename
+// from one is a change of the new name, a rename to one the removal of the old.
 class win32_monitor : public monitor {
   public:
     win32_monitor(const std::string& identifier, const std::string& path, bool recursive,

@@ -22,12 +22,27 @@ void directory::set_filters(const std::string& include_files_masks, const std::s
     exclude_folders = core::filter::predicate(exclude_folders_masks);
 }
 
+namespace {
+
+// A name whose match was abandoned on either mask is left out as if excluded: an exclude mask that
+// answered "no match" would let the entry be synchronised or deleted.
+bool passes(const directory::name_predicate& include, const directory::name_predicate& exclude,
+            const std::string& name) {
+    try {
+        return include(name) && !exclude(name);
+    } catch (const core::filter::match_abandoned&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 bool directory::file_passes(const std::string& name) const {
-    return include_files(name) && !exclude_files(name);
+    return passes(include_files, exclude_files, name);
 }
 
 bool directory::folder_passes(const std::string& name) const {
-    return include_folders(name) && !exclude_folders(name);
+    return passes(include_folders, exclude_folders, name);
 }
 
 }  // namespace bv::sync::filesystem

@@ -71,11 +71,12 @@ TEST(filter_test, predicate_matches_whole_names_case_sensitively) {
     }
 }
 
-TEST(filter_test, a_match_beyond_the_complexity_limit_answers_false_with_one_debug_line) {
+// Neither answer would be true of such a name: the caller decides what an unknown match means.
+TEST(filter_test, a_match_beyond_the_complexity_limit_is_abandoned_with_one_debug_line) {
     const filter::predicate test("*a*a*b");
     const std::string name(20000, 'a');
     debug_recorder recorder;
-    EXPECT_FALSE(test(name));
+    EXPECT_THROW(test(name), filter::match_abandoned);
     EXPECT_NE(recorder.text.find("regex match abandoned"), std::string::npos);
     EXPECT_EQ(std::count(recorder.text.begin(), recorder.text.end(), '\n'), 1);
 }

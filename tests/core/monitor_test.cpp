@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/temporary_names.hpp"
 #include "tests/core/monitor_recorder.hpp"
 #include "tests/support/captured_fd.hpp"
 #include "tests/support/limited_kernel.hpp"
@@ -126,6 +127,34 @@ TEST_F(monitor_test, a_failing_slot_writes_a_fault_line_and_the_monitor_goes_on)
     write_file(folder.path() / "later.txt");
     pump();
     EXPECT_TRUE(seen.wait_for("added:later.txt", 0s));
+}
+
+// A copy or a save first writes under the program's hidden name and then gives the file its real one.
+TEST_F(monitor_test, the_programs_own_hidden_names_are_never_reported_and_a_rename_from_one_is_a_change) {
+    fs::create_directory(folder.path() / "sub");
+    std::unique_ptr<monitor> m(create_monitor("project", root, true));
+    monitor_recorder seen(*m);
+    m->start();
+    captured_fd console(STDOUT_FILENO);
+    const auto copy = folder.path() / "sub" / platform::copy_temporary_name(0x0123456789abcdefULL);
+    const auto save = folder.path() / platform::save_temporary_name(0x89abcdefU);
+    write_file(copy, "copied");
+    write_file(save, "saved");
+    pump();
+    fs::rename(copy, folder.path() / "sub/real.txt");
+    pump();
+    fs::rename(save, folder.path() / "a.txt");  // over an existing file, as an editor saves
+    pump();
+    fs::rename(folder.path() / "sub/real.txt", copy);
+    pump();
+    fs::remove(copy);
+    pump();
+    EXPECT_EQ(seen.seen(),
+              (std::vector<std::string>{"modified:sub/real.txt", "modified:a.txt", "removed:sub/real.txt"}));
+    EXPECT_EQ(console.text(), root + ": sub/real.txt [file was modified]\n" + root +
+                                  ": a.txt [file was modified]\n" + root +
+                                  ": sub/real.txt [file was renamed - Old name]\n" + root +
+                                  ": sub/real.txt [file was removed from the directory]\n");
 }
 
 TEST_F(monitor_test, a_folder_that_cannot_be_watched_gives_a_silent_monitor) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log_channel.hpp"
@@ -267,6 +270,109 @@ TEST_F(single_entry, analyze_element_builds_the_one_element_without_listing) {
     ASSERT_EQ(engine.element_list().size(), 1u);
     EXPECT_TRUE(engine.element_list()[0].is_folder);
     EXPECT_EQ(engine.element_list()[0].state, element::equal);
+}
+
+// Each piece's job runs as the worker would run it, right after the piece; the clock must move on
+// between the pieces, so their times fall within the tolerance of the first one's, not by a whole
+// tolerance apart.
+TEST_F(single_entry, a_file_written_in_pieces_ends_identical_on_the_other_side) {
+    set_up(template_::mirror());
+    const std::string source = left_base() + "/grown.txt";
+    for (const std::string piece : {"first piece;", "second piece;", "third piece"}) {
+        std::ofstream(source, std::ios::binary | std::ios::app) << piece;
+        engine.sync_element("grown.txt");
+        ASSERT_EQ(read_file(right_base() + "/grown.txt"), read_file(source));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    // A job with nothing new copies nothing, and a replica changed by someone else is theirs.
+    reports.clear();
+    engine.sync_element("grown.txt");
+    EXPECT_TRUE(reports.empty());
+    std::ofstream(right_base() + "/grown.txt", std::ios::binary | std::ios::app) << "!";
+    std::ofstream(source, std::ios::binary | std::ios::app) << "?";
+    engine.sync_element("grown.txt");
+    EXPECT_EQ(read_file(right_base() + "/grown.txt"), "first piece;second piece;third piece!");
+}
+
+// An editor writes its new version under another name and renames it over the file.
+TEST_F(single_entry, an_editors_save_under_realtime_rename_ends_with_the_new_content_under_the_name) {
+    project.realtime_rename = true;
+    file(left_base() + "/doc.txt", 1000, 3);
+    file(right_base() + "/doc.txt", 1000, 3);
+    set_up(template_::mirror());
+    store_history(engine, {"doc.txt"}, {"doc.txt"});
+    bv::testing::write_file(left_base() + "/doc.txt.new", "new version");
+    engine.sync_element("doc.txt.new");
+    ASSERT_EQ(read_file(right_base() + "/doc.txt.new"), "new version");
+    fs::rename(left_base() + "/doc.txt.new", left_base() + "/doc.txt");
+
+    engine.rename({"doc.txt.new", "doc.txt"});
+    EXPECT_EQ(read_file(right_base() + "/doc.txt"), "new version");
+    EXPECT_FALSE(fs::exists(right_base() + "/doc.txt.new"));
+    EXPECT_FALSE(fs::exists(left_base() + "/doc.txt.new"));
+    const auto [left, right] = stored_history();
+    EXPECT_EQ(left, history_set{"doc.txt"});
+    EXPECT_EQ(right, history_set{"doc.txt"});
+}
+
+class folder_rename : public single_entry, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(folder_rename, a_renamed_folder_arrives_with_its_content_and_the_old_one_goes) {
+    project.realtime_rename = GetParam();
+    for (const std::string& base : {left_base(), right_base()}) {
+        file(base + "/d/x.txt", 1000, 2);
+        file(base + "/d/sub/y.txt", 1000, 3);
+    }
+    set_up(template_::mirror());
+    const history_set known{"d", "d/sub", "d/sub/y.txt", "d/x.txt"};
+    store_history(engine, known, known);
+    fs::rename(left_base() + "/d", left_base() + "/e");
+    folder(right_base() + "/e");  // taken: a rename never replaces an entry
+
+    engine.rename({"d", "e"});
+    EXPECT_FALSE(fs::exists(right_base() + "/d"));
+    EXPECT_EQ(read_file(right_base() + "/e/x.txt"), "xx");
+    EXPECT_EQ(read_file(right_base() + "/e/sub/y.txt"), "xxx");
+    EXPECT_FALSE(fs::exists(left_base() + "/d"));
+    const history_set now{"e", "e/sub", "e/sub/y.txt", "e/x.txt"};
+    const auto [left, right] = stored_history();
+    EXPECT_EQ(left, now);
+    EXPECT_EQ(right, now);
+}
+
+INSTANTIATE_TEST_SUITE_P(single_entry, folder_rename, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("with_realtime_rename") : std::string("as_two_synchronisations");
+});
+
+TEST_F(single_entry, a_folder_of_a_recursive_project_takes_everything_below_it) {
+    file(left_base() + "/d/a.txt", 3000, 2);
+    file(right_base() + "/d/a.txt", 1000, 1);
+    file(left_base() + "/d/deep/b.txt", 1000);
+    file(right_base() + "/d/gone.txt", 1000);
+    file(left_base() + "/d2.txt", 1000);  // beside the folder, not below it
+    set_up(template_::mirror());
+    store_history(engine, {"d", "d/a.txt", "d/gone.txt", "d/stale"}, {"d", "d/a.txt", "d/gone.txt"});
+    engine.analyze_element("d");
+    EXPECT_EQ(rows(engine), (std::vector<testing::list_row>{{"d", element::equal, 0},
+                                                            {"d/a.txt", element::newer_left, 0x20009},
+                                                            {"d/deep", element::single_left, 0x10001},
+                                                            {"d/deep/b.txt", element::single_left, 0x10001},
+                                                            {"d/gone.txt", element::orphan_right, 0x40008}}));
+    engine.sync_element("d");
+    EXPECT_EQ(read_file(right_base() + "/d/a.txt"), "xx");
+    EXPECT_TRUE(fs::exists(right_base() + "/d/deep/b.txt"));
+    EXPECT_FALSE(fs::exists(right_base() + "/d/gone.txt"));
+    EXPECT_FALSE(fs::exists(right_base() + "/d2.txt"));
+    const history_set now{"d", "d/a.txt", "d/deep", "d/deep/b.txt"};
+    const auto [left, right] = stored_history();
+    EXPECT_EQ(left, now);
+    EXPECT_EQ(right, now);
+
+    // Gone from both sides, the folder takes its names out of both histories.
+    fs::remove_all(left_base() + "/d");
+    fs::remove_all(right_base() + "/d");
+    engine.sync_element("d");
+    EXPECT_EQ(stored_history(), (std::pair<history_set, history_set>{}));
 }
 
 }  // namespace

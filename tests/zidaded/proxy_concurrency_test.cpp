@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -56,6 +58,7 @@ class proxy_test : public ::testing::Test {
     }
     ~proxy_test() override {
         thread::stop();
+        set_paused(false);
         core::filesystem::stop_monitoring_thread();
         const std::lock_guard<std::mutex> hold(queue.lock);
         queue.jobs.clear();
@@ -117,6 +120,55 @@ TEST_F(proxy_test, deleting_a_proxy_drops_its_jobs_and_keeps_those_of_others_in_
     write_file(left() / "a3");
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(waiting_jobs(), (std::vector<std::string>{"b1", "b2"}));
+}
+
+// The pieces' jobs go through the real queue and worker, each queued after its piece and waited for,
+// as the monitor would queue them; the clock moves on between the pieces, within the tolerance.
+TEST_F(proxy_test, a_file_written_in_pieces_half_a_second_apart_ends_identical_on_the_other_side) {
+    auto project = mirror_project("p");
+    project.time_tolerance = 2;
+    sync::module engine;
+    engine.set_project(project);
+    engine.set_template(sync::template_::mirror());
+    engine.set_preferences(sync::preferences::object{});
+    thread::start();
+    const auto all_done = [] {
+        const std::lock_guard<std::mutex> hold(queue.lock);
+        return queue.jobs.empty() && queue.processing == nullptr;
+    };
+    const fs::path source = left() / "grown.txt";
+    for (const std::string piece : {"first piece;", "second piece;", "third piece"}) {
+        std::ofstream(source, std::ios::binary | std::ios::app) << piece;
+        queue_change(&engine, "grown.txt");
+        ASSERT_TRUE(eventually(all_done));
+        std::this_thread::sleep_for(500ms);
+    }
+    thread::stop();
+    EXPECT_EQ(read_file(right() / "grown.txt"), "first piece;second piece;third piece");
+}
+
+TEST_F(proxy_test, a_job_whose_base_folder_vanished_fails_alone_and_later_changes_still_replicate) {
+    thread::start();
+    auto replica = make_proxy(mirror_project("p"));
+    captured_fd errors(STDERR_FILENO);
+    const fs::path away = folder.path() / "away";
+    fs::rename(right(), away);
+    set_paused(true);
+    write_file(left() / "a.txt", "lost for now");
+    const auto queued = [] {
+        const auto jobs = waiting_jobs();
+        return std::find(jobs.begin(), jobs.end(), "a.txt") != jobs.end();
+    };
+    ASSERT_TRUE(eventually(queued));
+    set_paused(false);
+    ASSERT_TRUE(eventually([] { return waiting_jobs().empty(); }));
+
+    fs::rename(away, right());
+    write_file(left() / "b.txt", "replicated");
+    EXPECT_TRUE(eventually([&] { return read_file(right() / "b.txt") == "replicated"; }));
+    replica.reset();
+    thread::stop();
+    EXPECT_NE(errors.text().find("zidaded: Job failed -> a.txt: Path does not exist!\n"), std::string::npos);
 }
 
 // Moves a file's write time forward, so the engine sees a newer version whatever the clock's grain.

@@ -1,4 +1,4 @@
-// The real-time queue's duplicate rule, the worker's order, pause and failure, and dropping the jobs
+// The real-time queue's duplicate rule, the worker's order, pause and failing jobs, and dropping the jobs
 // of one proxy while the worker runs, with a fake job processor.
 #include "zidaded/queue.hpp"
 
@@ -40,9 +40,10 @@ class fake_processor {
   public:
     void operator()(const event& job) {
         std::unique_lock<std::mutex> hold(lock_);
-        done_.push_back((job.module == project_a ? "A:" : "B:") + job.path);
+        done_.push_back((job.module == project_a ? "A:" : "B:") +
+                        (job.kind == event::change ? job.path : job.names.first + ">" + job.names.second));
         changed_.notify_all();
-        if (job.path == "fail")
+        if (job.path == "fail" || job.names.first == "fail")
             throw std::runtime_error("engine failed");
         if (job.path == "hold")
             changed_.wait(hold, [&] { return released_; });
@@ -165,18 +166,37 @@ TEST_F(queue_test, dropping_a_proxys_jobs_waits_for_its_running_job_and_keeps_th
     EXPECT_EQ(processor.done(), (std::vector<std::string>{"A:hold", "B:b1", "B:b2"}));
 }
 
-TEST_F(queue_test, a_failing_job_ends_the_worker_and_leaves_nothing_to_wait_for) {
+TEST_F(queue_test, a_failing_job_writes_one_line_and_the_worker_goes_on_with_the_next) {
     captured_fd errors(STDERR_FILENO);
     queue_change(project_a, "fail");
+    queue_rename(project_b, {"fail", "x"});
     queue_change(project_a, "after");
     start_worker();
-    ASSERT_TRUE(processor.wait_for(1));
+    ASSERT_TRUE(processor.wait_for(3));
     drop_jobs(project_a);  // returns: the failed job is no longer being processed
     thread::stop();
-    EXPECT_EQ(errors.text(), "zidaded: Thread was terminated unexpectedly...\n");
-    EXPECT_EQ(processor.done(), (std::vector<std::string>{"A:fail"}));
-    queue_change(project_b, "later");
-    EXPECT_EQ(waiting_paths(), (std::vector<std::string>{"later"}));
+    EXPECT_EQ(errors.text(),
+              "zidaded: Job failed -> fail: engine failed\n"
+              "zidaded: Job failed -> fail -> x: engine failed\n");
+    EXPECT_EQ(processor.done(), (std::vector<std::string>{"A:fail", "B:fail>x", "A:after"}));
+    EXPECT_TRUE(waiting_paths().empty());
+}
+
+// A change of a name that a waiting rename moves away (or a folder above it) must come after that
+// rename; merged into an earlier change it would run before.
+TEST_F(queue_test, a_change_is_not_merged_into_one_that_a_waiting_rename_of_its_name_follows) {
+    queue_change(project_a, "a.txt");
+    queue_rename(project_a, {"a.txt", "b.txt"});
+    queue_change(project_a, "a.txt");
+    queue_change(project_a, "a.txt");
+    queue_change(project_a, "d/x");
+    queue_rename(project_a, {"c", "d"});
+    queue_change(project_a, "d/x");
+    queue_change(project_a, "dx");
+    queue_rename(project_b, {"dx", "e"});
+    queue_change(project_a, "dx");
+    EXPECT_EQ(waiting_paths(),
+              (std::vector<std::string>{"a.txt", "a.txt>b.txt", "a.txt", "d/x", "c>d", "d/x", "dx", "dx>e"}));
 }
 
 }  // namespace
