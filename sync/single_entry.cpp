@@ -84,10 +84,13 @@ void module::sync_element(const std::string& relative_path) {
     if (refuse_outside(relative_path))
         return;
     run_log->clear();
+    faults_ = {};
+    check_pairs();
     begin_run();
     do {
         analyze_element(relative_path);
         if (!elements.empty()) {
+            retire_history();
             execute();
             update_history(relative_path);
             flush_zidaded_log();
@@ -112,15 +115,18 @@ void module::rename(const std::pair<std::string, std::string>& names) {
         return;
     }
     run_log->clear();
+    faults_ = {};
+    check_pairs();
     begin_run();
     do {
         connect_pair();
-        core::out << "Renaming : '" + names.first + "' To '" + names.second + "' ...\n";
-        left_directory->rename(names);
-        right_directory->rename(names);
         // The merge works on the pair's own sets: whatever an earlier job of another pair left in
         // the module must not be written into this pair's history.
         load_history();
+        retire_history();
+        core::out << "Renaming : '" + names.first + "' To '" + names.second + "' ...\n";
+        left_directory->rename(names);
+        right_directory->rename(names);
         save_history();
         flush_zidaded_log();
     } while (next_pair());

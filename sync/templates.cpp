@@ -63,14 +63,14 @@ version_1_1::object mirror() {
 
 namespace bv::sync::project {
 
-void tasks::sync_template(template_::version_1_1::object& out) const {
+core::application::file_outcome tasks::sync_template(template_::version_1_1::object& out) const {
     const int type = project_.sync_type;
     if (type >= 0 && type <= 4) {
         out = template_::built_in(type);
-        return;
+        return {};
     }
     out = template_::version_1_1::object();
-    core::application::template_store(core::application::profile()).load(project_.template_name, out);
+    return core::application::template_store(core::application::profile()).load(project_.template_name, out);
 }
 
 }  // namespace bv::sync::project

@@ -98,10 +98,10 @@ TEST_F(proxy_test, reports_of_both_sides_become_jobs_and_bursts_of_one_file_queu
 }
 
 TEST_F(proxy_test, deleting_a_proxy_drops_its_jobs_and_keeps_those_of_others_in_order) {
-    const testing::temp_folder other;
+    const testing::temp_folder other, elsewhere;
     auto project_b = mirror_project("b");
     project_b.left_folders = {(other.path()).string()};
-    project_b.right_folders = {(other.path() / "missing").string()};  // a missing folder reports nothing
+    project_b.right_folders = {(elsewhere.path() / "missing").string()};  // a missing folder reports nothing
     auto a = make_proxy(mirror_project("a"));
     auto b = make_proxy(project_b);
     write_file(left() / "a1");
