@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -154,6 +161,20 @@ TEST_F(history_after_sync, an_unreadable_folder_keeps_the_names_below_it) {
     EXPECT_EQ(stored(engine), std::make_pair(history_set{"d", "d/in.txt"}, history_set{"d", "d/in.txt"}));
 }
 
+TEST_F(history_after_sync, names_below_an_unread_folder_stay_while_a_name_gone_from_both_sides_goes) {
+    for (const std::string& base : {left_base(), right_base()})
+        file(base + "/d/in.txt", 1000);
+    testing::unreadable_folders files;
+    module engine(files);
+    engine.set_project(project);
+    store_history(engine, {"d", "d/in.txt", "gone"}, {"d", "d/in.txt", "gone"});
+    files.fail(left_base() + "/d");
+    engine.sync();
+    EXPECT_EQ(stored(engine), std::make_pair(history_set{"d", "d/in.txt"}, history_set{"d", "d/in.txt"}));
+    // Each pass that read d no further counts as a fault of the run.
+    EXPECT_EQ(engine.faults().unread_folders, 1);
+}
+
 TEST_F(history_after_sync, a_first_sync_records_each_sides_own_names) {
     file(left_base() + "/l/x", 1000);
     file(right_base() + "/r", 1000);
@@ -228,6 +249,75 @@ TEST_F(history_after_sync, a_run_killed_before_or_between_its_history_saves_neve
         EXPECT_EQ(fs::file_size(left_base() + "/b.txt"), 5u);
         EXPECT_EQ(fs::file_size(right_base() + "/b.txt"), 5u);
     }
+}
+
+// The projects folder becomes a small tmpfs in a private mount namespace of a child process, and the
+// disk fills up when the history is about to be written.
+TEST_F(history_after_sync, a_full_disk_during_the_history_save_leaves_no_history_to_delete_a_new_file) {
+    for (const std::string& base : {left_base(), right_base()})
+        file(base + "/b.txt", 1000);
+    const std::string left = left_base(), right = right_base();
+    // Answers the number of failed checks, 77 where no tmpfs can be had.
+    const auto scenario = [&]() -> int {
+        const std::string projects = core::application::history_store("default").folder();
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", projects.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return 77;
+        int failures = 0;
+        const auto check = [&failures](bool holds, const char* what) {
+            if (!holds) {
+                std::fprintf(stderr, "failed: %s\n", what);
+                ++failures;
+            }
+        };
+        const auto run = [this](const std::function<void(module&)>& prepare) {
+            module engine;
+            engine.set_project(project);
+            engine.set_template(template_::mirror());
+            prepare(engine);
+            engine.sync();
+            return engine.faults().unsaved_histories;
+        };
+        check(run([](module&) {}) == 0, "the first run saves its history");
+        fs::remove(left + "/b.txt");
+        const std::string filler = projects + "/filler";
+        std::string errors;
+        const boost::signals2::scoped_connection listening =
+            core::err.connect([&errors](const std::string& text) { errors += text; });
+        const int unsaved = run([&filler](module& engine) {
+            engine.sync_progress.connect([&filler](const module::progress_info& info) {
+                if (info.phase == module::writing_history) {
+                    std::ofstream fill(filler, std::ios::binary);
+                    const std::string block(4096, 'x');
+                    while (fill.write(block.data(), block.size()))
+                        ;
+                }
+            });
+        });
+        check(unsaved == 1, "the second run could not save its history");
+        check(!fs::exists(right + "/b.txt"), "the deletion was carried over");
+        check(errors.find("could not be saved: No space left on device\n") != std::string::npos,
+              "the error line");
+        for (fs::directory_iterator entry(projects), end; entry != end; ++entry)
+            check(entry->path().extension() != ".history", "no history file is left");
+        fs::remove(filler);
+        file(left + "/b.txt", 3000, 4);
+        check(run([](module&) {}) == 0, "the third run saves its history");
+        check(fs::exists(right + "/b.txt") && fs::file_size(right + "/b.txt") == 4, "the new file is copied");
+        check(fs::exists(left + "/b.txt"), "the new file is kept");
+        ::umount(projects.c_str());
+        return failures;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(scenario());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "checks that failed, listed on the standard error";
 }
 
 TEST_F(history_after_sync, a_history_that_cannot_be_taken_out_of_use_stops_the_pair_before_it_changes) {
