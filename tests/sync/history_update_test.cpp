@@ -175,6 +175,21 @@ TEST_F(history_after_sync, names_below_an_unread_folder_stay_while_a_name_gone_f
     EXPECT_EQ(engine.faults().unread_folders, 1);
 }
 
+TEST_F(history_after_sync, a_run_aborted_in_its_execution_leaves_no_stored_history) {
+    file(left_base() + "/a", 1000);
+    module engine;
+    engine.set_project(project);
+    engine.set_template(template_::mirror());
+    store_history(engine, {"gone"}, {"gone"});
+    bool executing = false;
+    engine.begin_sync.connect([&executing](const unsigned&) { executing = true; });
+    engine.abort_query.connect([&executing] { return executing; });
+    engine.sync();
+    EXPECT_FALSE(fs::exists(stored_file(engine, true)));
+    EXPECT_FALSE(fs::exists(stored_file(engine, false)));
+    EXPECT_FALSE(engine.faults().any());
+}
+
 TEST_F(history_after_sync, a_first_sync_records_each_sides_own_names) {
     file(left_base() + "/l/x", 1000);
     file(right_base() + "/r", 1000);
