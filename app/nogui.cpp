@@ -81,8 +81,11 @@ int run_project(const std::string& path, const std::string& element, bool no_syn
                   << "\n";
         return -1;
     }
+    // Each record is read whole before anything is touched: a file cut short would leave the rest of
+    // its fields at their defaults, and a Merge project would run as Backup.
     sync::project::version_1_1::object project;
-    sync::project::load_file(path, project);
+    if (const auto read = sync::project::load_file(path, project); !read.whole())
+        throw core::run_refused(read.error);
     // A file that opens but does not load leaves the record without folders, and the engine needs one
     // on each side.
     if (project.left_folders.empty() || project.right_folders.empty())
@@ -92,12 +95,18 @@ int run_project(const std::string& path, const std::string& element, bool no_syn
     int failed_elements = 0;
     bind(module, failed_elements);
     sync::template_::version_1_1::object rules;
-    sync::project::tasks(project).sync_template(rules);
+    if (const auto read = sync::project::tasks(project).sync_template(rules); !read.found || !read.whole())
+        throw core::run_refused("The sync template '" + project.template_name +
+                                "' cannot be loaded: " + (read.found ? read.error : "it does not exist"));
     sync::preferences::version_1_1::object preferences;
-    core::application::preferences_store(core::application::profile()).load("globals", preferences);
+    const core::application::preferences_store settings(core::application::profile());
+    if (const auto read = settings.load("globals", preferences); !read.whole())
+        throw core::run_refused("The preferences file '" + settings.path("globals") +
+                                "' cannot be loaded: " + read.error);
     module.set_project(project);
     module.set_template(rules);
     module.set_preferences(preferences);
+    module.check_pairs();
 
     if (!element.empty()) {
         core::verbose << "Analyzing element '" << element << "' ...\n";
@@ -115,7 +124,7 @@ int run_project(const std::string& path, const std::string& element, bool no_syn
         }
     }
     core::verbose << "... done!\n";
-    return failed_elements > 0 ? elements_failed : 0;
+    return failed_elements > 0 || module.faults().any() ? elements_failed : 0;
 }
 
 }  // namespace

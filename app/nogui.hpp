@@ -14,8 +14,9 @@ struct element;
 namespace bv::nogui {
 
 // Exit statuses beside 0 (success) and -1 (no project named, a project file that cannot be opened or
-// an element that is not a relative path inside the folders): a run that failed, and a run in which
-// some entry could not be synchronised.
+// an element that is not a relative path inside the folders): a run that failed or was refused before
+// it changed anything, and a run that went through but not all of it (an entry that could not be
+// synchronised, or one of the module's run faults).
 inline constexpr int run_failed = 1;
 inline constexpr int elements_failed = 2;
 

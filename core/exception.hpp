@@ -4,6 +4,8 @@
 #pragma once
 
 #include <exception>
+#include <memory>
+#include <string>
 
 namespace bv::core {
 
@@ -20,6 +22,21 @@ class exception : public std::exception {
   private:
     const char* message_;
 };
+
+// A failure whose text is made when it happens: what could not be done (a folder pair, a record)
+// and why. Copies share the text.
+class run_refused : public exception {
+  public:
+    explicit run_refused(std::string text);
+    const char* message() const noexcept override { return text_->c_str(); }
+
+  private:
+    std::shared_ptr<const std::string> text_;
+};
+
+// The text that shows a caught failure: message() of the family, the system's text of a file-system
+// error, what() of any other standard exception.
+std::string failure_text(const std::exception_ptr& failure);
 
 namespace validate {
 class bad_parameter : public exception {

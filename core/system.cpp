@@ -28,8 +28,9 @@ std::string module_path() {
     return platform::environment::executable_path();
 }
 
-void run_command(const std::string& command_line, bool wait) {
-    platform::process::run_shell(command_line, wait);
+bool run_command(const std::string& command_line, bool wait) {
+    const platform::process::result ran = platform::process::run_shell(command_line, wait);
+    return ran.started && (!wait || ran.status == 0);
 }
 
 void shell_open(const std::string& target) {

@@ -17,9 +17,9 @@ std::string get_env(const std::string& name);  // "" when not set
 std::string home_path();
 std::string module_path();
 
-// Runs the user's command line through /bin/sh; with wait, returns once it has ended. A command that
-// cannot be started, or that fails, is not reported.
-void run_command(const std::string& command_line, bool wait);
+// Runs the user's command line through /bin/sh; with wait, returns once it has ended. Answers whether
+// it started and, when waited for, ended with status 0.
+bool run_command(const std::string& command_line, bool wait);
 // Opens a document or an address with the desktop's default program; the result is ignored.
 void shell_open(const std::string& target);
 

@@ -6,6 +6,7 @@
 
 #include "core/log_channel.hpp"
 #include "sync/filesystem/local_directory.hpp"
+#include "sync/history_update.hpp"
 #include "sync/module.hpp"
 #include "sync/tree_walk.hpp"
 
@@ -27,15 +28,6 @@ std::set<std::string> unreadable_folders(folder_tree& left, folder_tree& right) 
         }
     }
     return folders;
-}
-
-bool below_any(const std::set<std::string>& folders, const std::string& path) {
-    if (folders.empty())
-        return false;
-    for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
-        if (folders.count(path.substr(0, slash)))
-            return true;
-    return false;
 }
 
 std::int64_t saturated_product(std::int64_t value, std::int64_t unit) {
@@ -113,6 +105,7 @@ std::int64_t module::unit_bytes(int unit) {
 void module::match_trees(folder_tree& left, folder_tree& right) {
     elements.clear();
     const std::set<std::string> unreadable = unreadable_folders(left, right);
+    faults_.unread_folders += static_cast<int>(unreadable.size());
     for (depth_first_iterator node(left), end; node != end; ++node) {
         if (aborted())
             break;

@@ -9,7 +9,8 @@ void module::run_pre_sync() {
         return;
     report_phase(pre_sync_tasks);
     for (const auto& command : preferences.pre_sync_commands)
-        core::run_command(command, true);
+        if (!core::run_command(command, true))
+            ++faults_.failed_commands;
 }
 
 void module::run_post_sync() {
@@ -17,7 +18,8 @@ void module::run_post_sync() {
         return;
     report_phase(post_sync_tasks);
     for (const auto& command : preferences.post_sync_commands)
-        core::run_command(command, preferences.post_sync_wait);
+        if (!core::run_command(command, preferences.post_sync_wait))
+            ++faults_.failed_commands;
 }
 
 }  // namespace bv::sync

@@ -2,6 +2,10 @@
 
 #include <boost/filesystem.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -16,8 +20,15 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-void report_archive_error(const boost::archive::archive_exception& error) {
-    bv::core::err << bv::sync::archive_error_text(error) + "\n";
+std::string report_archive_error(const boost::archive::archive_exception& error) {
+    const std::string text = bv::sync::archive_error_text(error);
+    bv::core::err << text + "\n";
+    return text;
+}
+
+// The system's text of the error that the last call left, or the fallback when it left none.
+std::string system_text(int code, const char* fallback) {
+    return code != 0 ? std::strerror(code) : fallback;
 }
 
 void report_unreadable(const std::string& file) {
@@ -35,29 +46,40 @@ bool ends_with(const std::string& text, const std::string& end) {
 
 }  // namespace
 
-void read_record_file(const std::string& file, const std::function<void(std::istream&)>& read) {
+file_outcome read_record_file(const std::string& file, const std::function<void(std::istream&)>& read) {
     try {
         std::ifstream in(file, std::ios::in | std::ios::binary);
         if (!in.is_open())
-            return;
+            return {false, {}};
         read(in);
+        return {};
     } catch (const boost::archive::archive_exception& error) {
-        report_archive_error(error);
+        return {true, report_archive_error(error)};
     } catch (...) {
         throw data_bad_object();
     }
 }
 
-void write_record_file(const std::string& file, const std::function<void(std::ostream&)>& write) {
+file_outcome write_record_file(const std::string& file, const std::function<void(std::ostream&)>& write) {
     try {
         std::ostringstream bytes(std::ios::out | std::ios::binary);
         write(bytes);
-        if (platform::replace_file(file, bytes.view()) == platform::replace_result::write_failed) {
-            bv::core::err << "stream error\n";
+        errno = 0;
+        const platform::replace_result result = platform::replace_file(file, bytes.view());
+        const int code = errno;
+        switch (result) {
+            case platform::replace_result::replaced:
+                return {};
+            case platform::replace_result::not_created:
+                return {true, system_text(code, "the file cannot be created")};
+            case platform::replace_result::write_failed:
+                bv::core::err << "stream error\n";
+                return {true, system_text(code, "stream error")};
         }
+        return {true, "stream error"};
     } catch (const boost::archive::archive_exception& error) {
         // The earlier file stays as it was: only a whole archive replaces it.
-        report_archive_error(error);
+        return {true, report_archive_error(error)};
     } catch (...) {
         throw data_bad_object();
     }
@@ -82,11 +104,13 @@ std::string data_store::path(const std::string& name) const {
     return folder() + "/" + name + extension_;
 }
 
-void data_store::load_item(const std::string& name, const std::function<void(std::istream&)>& read) const {
+file_outcome data_store::load_item(const std::string& name,
+                                   const std::function<void(std::istream&)>& read) const {
     try {
-        read_record_file(path(name), read);
-    } catch (const data_bad_object&) {
+        return read_record_file(path(name), read);
+    } catch (const data_bad_object& failure) {
         report_unreadable(name + extension_);
+        return {true, failure.message()};
     }
 }
 
@@ -107,6 +131,19 @@ void data_store::for_each_file(const std::function<void(const std::string&)>& lo
 
 void data_store::remove(const std::string& name) const {
     fs::remove(path(name));
+}
+
+std::string data_store::discard(const std::string& name) const {
+    const std::string file = path(name);
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+        return std::strerror(errno);
+    const int fd = ::open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    return synced ? std::string() : std::strerror(code);
 }
 
 void data_store::erase(const std::string& name) const {

@@ -12,22 +12,41 @@
 
 namespace bv::core::application {
 
+// What a read or a write of one record file came to: whether the file was there (a read of a missing
+// file changes nothing), and the text of the failure that kept the record from being read or written
+// whole ("" when it was).
+struct file_outcome {
+    bool found = true;
+    std::string error;
+    bool whole() const { return error.empty(); }
+};
+
 // The record reader: a missing file changes nothing; an archive error is written to the error
 // channel and leaves the record as far as it was read; any other failure throws data_bad_object.
-void read_record_file(const std::string& file, const std::function<void(std::istream&)>& read);
+file_outcome read_record_file(const std::string& file, const std::function<void(std::istream&)>& read);
 // The record writer: the archive is written beside the file and replaces it only when it is whole.
-// A file that cannot be created is left alone silently; an archive or write error goes to the error
-// channel; any other failure throws data_bad_object.
-void write_record_file(const std::string& file, const std::function<void(std::ostream&)>& write);
+// A file that cannot be created is left alone without a message; an archive or write error goes to
+// the error channel; any other failure throws data_bad_object. Every failure is in the outcome.
+file_outcome write_record_file(const std::string& file, const std::function<void(std::ostream&)>& write);
 
+// Records that carry, in memory, whether they were read whole.
 template <class T>
-void read_record(const std::string& file, T& record) {
-    read_record_file(file, [&record](std::istream& is) { bv::sync::read_archive(is, record); });
+void note_read(T& record, const file_outcome& outcome) {
+    if constexpr (requires { record.read_whole; })
+        record.read_whole = outcome.whole();
 }
 
 template <class T>
-void write_record(const std::string& file, const T& record) {
-    write_record_file(file, [&record](std::ostream& os) { bv::sync::write_archive(os, record); });
+file_outcome read_record(const std::string& file, T& record) {
+    const file_outcome outcome =
+        read_record_file(file, [&record](std::istream& is) { bv::sync::read_archive(is, record); });
+    note_read(record, outcome);
+    return outcome;
+}
+
+template <class T>
+file_outcome write_record(const std::string& file, const T& record) {
+    return write_record_file(file, [&record](std::ostream& os) { bv::sync::write_archive(os, record); });
 }
 
 class data_store {
@@ -43,10 +62,13 @@ class data_store {
 
     // Loads one record into the caller's record (which keeps what the file does not reach). A reader
     // failure other than an archive error, or a refused name, writes "error reading project file: "
-    // and name + extension to the error channel.
+    // and name + extension to the error channel, and is "bad object" in the outcome.
     template <class T>
-    void load(const std::string& name, T& record) const {
-        load_item(name, [&record](std::istream& is) { bv::sync::read_archive(is, record); });
+    file_outcome load(const std::string& name, T& record) const {
+        const file_outcome outcome =
+            load_item(name, [&record](std::istream& is) { bv::sync::read_archive(is, record); });
+        note_read(record, outcome);
+        return outcome;
     }
 
     // Appends one default record per file of the folder that is not a folder and whose full path ends
@@ -63,8 +85,8 @@ class data_store {
 
     // Replaces the item's file; data_bad_object passes to the caller.
     template <class T>
-    void save(const std::string& name, const T& record) const {
-        write_record(path(name), record);
+    file_outcome save(const std::string& name, const T& record) const {
+        return write_record(path(name), record);
     }
 
     // Deletes the item's file when it exists; a file that cannot be deleted throws
@@ -72,13 +94,16 @@ class data_store {
     void remove(const std::string& name) const;
     // As remove, with any file-system error turned into data_bad_io.
     void erase(const std::string& name) const;
+    // Deletes the item's file when it exists and syncs the folder, so that the deletion outlasts a
+    // power loss. Answers the system's text of the first failure, "" once the file is gone for good.
+    std::string discard(const std::string& name) const;
 
     const std::string& owner() const { return owner_; }
     const std::string& category() const { return category_; }
     const std::string& extension() const { return extension_; }
 
   private:
-    void load_item(const std::string& name, const std::function<void(std::istream&)>& read) const;
+    file_outcome load_item(const std::string& name, const std::function<void(std::istream&)>& read) const;
     void for_each_file(const std::function<void(const std::string&)>& load) const;
 
     std::string owner_;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/application.hpp"
+#include "core/exception.hpp"
 #include "sync/data_store.hpp"
 #include "sync/module.hpp"
 
@@ -73,6 +74,21 @@ void module::load_history() {
     } catch (const std::exception&) {
         // The sets keep what was read: a history that cannot be read makes entries look new, not deleted.
     }
+}
+
+void module::retire_history() {
+    std::string error;
+    try {
+        const core::application::history_store store(core::application::profile());
+        error = store.discard(history_name(true));
+        if (error.empty())
+            error = store.discard(history_name(false));
+    } catch (...) {
+        error = core::failure_text(std::current_exception());
+    }
+    if (!error.empty())
+        throw core::run_refused("The history of the folder pair " + pair_text() +
+                                " cannot be taken out of use: " + error);
 }
 
 }  // namespace bv::sync

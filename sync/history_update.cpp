@@ -1,8 +1,11 @@
 // Writing a folder pair's history sets: after a pair of a synchronisation from a fresh listing of both
-// sides, after a single-entry synchronisation for its one name. Failures end the step silently.
+// sides, after a single-entry synchronisation for its one name. A set that cannot be brought up to
+// date leaves no stored set of the pair behind: the next run then takes one-sided entries for new.
 #include "sync/history_update.hpp"
 
 #include "core/application.hpp"
+#include "core/exception.hpp"
+#include "core/log_channel.hpp"
 #include "sync/data_store.hpp"
 #include "sync/filesystem/local_directory.hpp"
 #include "sync/module.hpp"
@@ -12,39 +15,52 @@ namespace bv::sync {
 
 void module::save_history() {
     report_phase(writing_history);
+    std::string left_name, right_name;
     try {
-        const std::string left_name = history_name(true);
-        const std::string right_name = history_name(false);
+        left_name = history_name(true);
+        right_name = history_name(false);
         folder_tree left_tree;
         folder_tree right_tree;
         connect_and_list(left_tree, right_tree);
-        // A folder that could not be read hides what it holds, as does an abort.
-        bool complete = true;
-        const auto names_of = [this, &complete](folder_tree& tree) {
+        history_set unread;
+        bool cut_short = false;
+        const auto names_of = [this, &unread, &cut_short](folder_tree& tree) {
             history_set names;
-            for (depth_first_iterator node(tree), end; node != end && !aborted(); ++node) {
+            for (depth_first_iterator node(tree), end; node != end; ++node) {
+                if (aborted()) {
+                    cut_short = true;
+                    break;
+                }
                 names.insert(node->value.relative_path);
                 if (node->value.is_folder && node->children.enumeration_failed)
-                    complete = false;
+                    unread.insert(node->value.relative_path);
             }
             return names;
         };
         const history_set seen_left = names_of(left_tree);
         const history_set seen_right = names_of(right_tree);
-        complete = complete && !aborted();
-        merge_history(left_history, right_history, seen_left, seen_right, complete);
-        save_history_sets(left_name, right_name);
+        if (cut_short || aborted()) {
+            // Where an abort stopped the listing is no folder that could not be read: what was not
+            // listed may have been changed by this run, so no history is better than a stale one.
+            const core::application::history_store store(core::application::profile());
+            store.discard(left_name);
+            store.discard(right_name);
+            return;
+        }
+        merge_history(left_history, right_history, seen_left, seen_right, unread);
     } catch (...) {
-        // The history is a hint for the next run; a pair whose history cannot be written is still
-        // synchronised, and its next run finds entries new rather than deleted.
+        history_not_saved(left_name, right_name, core::failure_text(std::current_exception()));
+        return;
     }
+    save_history_sets(left_name, right_name);
 }
 
 void module::update_history(const std::string& relative_path) {
     report_phase(writing_history);
+    std::string left_name, right_name;
     try {
-        const std::string left_name = history_name(true);
-        const std::string right_name = history_name(false);
+        left_name = history_name(true);
+        right_name = history_name(false);
         connect_pair();
         const bool on_left = left_directory->exists(relative_path);
         const bool on_right = right_directory->exists(relative_path);
@@ -56,16 +72,44 @@ void module::update_history(const std::string& relative_path) {
             left_history.erase(relative_path);
             right_history.erase(relative_path);
         }
-        save_history_sets(left_name, right_name);
     } catch (...) {
-        // As in save_history.
+        history_not_saved(left_name, right_name, core::failure_text(std::current_exception()));
+        return;
     }
+    save_history_sets(left_name, right_name);
 }
 
-void module::save_history_sets(const std::string& left_name, const std::string& right_name) const {
-    const core::application::history_store store(core::application::profile());
-    store.save(left_name, left_history);
-    store.save(right_name, right_history);
+void module::save_history_sets(const std::string& left_name, const std::string& right_name) {
+    std::string error;
+    try {
+        const core::application::history_store store(core::application::profile());
+        error = store.save(left_name, left_history).error;
+        if (error.empty())
+            error = store.save(right_name, right_history).error;
+    } catch (...) {
+        error = core::failure_text(std::current_exception());
+    }
+    if (!error.empty())
+        history_not_saved(left_name, right_name, error);
+}
+
+void module::history_not_saved(const std::string& left_name, const std::string& right_name,
+                               const std::string& error) {
+    ++faults_.unsaved_histories;
+    std::string line = "The history of the folder pair " + pair_text() + " could not be saved: " + error;
+    try {
+        // One set alone would be as stale as an old one.
+        const core::application::history_store store(core::application::profile());
+        for (const std::string* name : {&left_name, &right_name}) {
+            if (name->empty())
+                continue;
+            if (const std::string left_behind = store.discard(*name); !left_behind.empty())
+                line += "; its file " + store.path(*name) + " cannot be removed: " + left_behind;
+        }
+    } catch (...) {
+        line += "; its files cannot be removed: " + core::failure_text(std::current_exception());
+    }
+    core::err << line + "\n";
 }
 
 }  // namespace bv::sync

@@ -1,6 +1,10 @@
 // The module's set-up, its folder pairs and the order of the steps of a synchronisation.
 #include "sync/module.hpp"
 
+#include <limits>
+
+#include "core/exception.hpp"
+#include "core/validate.hpp"
 #include "platform/files.hpp"
 #include "sync/filesystem/local_directory.hpp"
 #include "sync/vss.hpp"
@@ -122,7 +126,9 @@ void module::begin_run() {
 }
 
 bool module::next_pair() {
-    ++project.rotation_index;
+    // A stored index at the top of the range wraps as after the last pair.
+    project.rotation_index =
+        project.rotation_index < std::numeric_limits<int>::max() ? project.rotation_index + 1 : 0;
     elements.clear();
     pass_stats = {};
     int count = -1;
@@ -155,6 +161,48 @@ bool module::next_pair() {
     return false;
 }
 
+std::vector<std::pair<int, int>> module::run_pairs(bool every_pair) const {
+    const int mode = project.folder_mode;
+    if (mode == 0)
+        return {{0, 0}};
+    if (mode != 1 && mode != 2)
+        return {{left_index, right_index}};
+    const int count = rotating_count(project);
+    const bool one = project.rotation && !every_pair;
+    const int first =
+        one && project.rotation_index >= 0 && project.rotation_index < count ? project.rotation_index : 0;
+    std::vector<std::pair<int, int>> pairs;
+    for (int index = first; index < (one ? first + 1 : count); ++index)
+        pairs.emplace_back(mode == 1 ? 0 : index, mode == 1 ? index : 0);
+    return pairs;
+}
+
+namespace {
+
+const std::string* folder(const std::vector<std::string>& folders, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < folders.size()
+               ? &folders[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
+}  // namespace
+
+std::string module::pair_text() const {
+    const std::string* left = folder(project.left_folders, left_index);
+    const std::string* right = folder(project.right_folders, right_index);
+    return "'" + (left ? *left : std::string()) + "' - '" + (right ? *right : std::string()) + "'";
+}
+
+void module::check_pairs(bool every_pair) const {
+    for (const auto& [l, r] : run_pairs(every_pair)) {
+        const std::string* left = folder(project.left_folders, l);
+        const std::string* right = folder(project.right_folders, r);
+        if (left && right && !core::validate::paths_independent(*left, *right))
+            throw core::run_refused("The folder pair '" + *left + "' - '" + *right +
+                                    "' cannot be synchronised: one folder lies inside the other");
+    }
+}
+
 void module::prepare_snapshot() {
     if (aborted() || !project.use_shadow_copy)
         return;
@@ -174,10 +222,13 @@ void module::release_snapshot() {
 }
 
 void module::sync() {
+    faults_ = {};
+    check_pairs();
     run_pre_sync();
     begin_run();
     do {
         analyze();
+        retire_history();
         prepare_snapshot();
         execute();
         release_snapshot();

@@ -80,6 +80,19 @@ class module {
     using notify_signal = boost::signals2::signal<void()>;
     using count_signal = boost::signals2::signal<void(const unsigned&)>;
 
+    // What kept the last run from doing all it should, though it went on: counted as it happens,
+    // emptied when a synchronisation (whole or of one entry) starts, read by the owner afterwards.
+    struct run_faults {
+        int unread_folders = 0;     // listed folders whose entries were left out
+        int unsaved_histories = 0;  // pairs left with no stored history
+        int unwritten_logs = 0;     // log files that could not be written
+        int unsent_reports = 0;     // e-mail reports that were not sent
+        int failed_commands = 0;    // pre- or waited-for post-sync commands that failed or did not start
+        bool any() const {
+            return unread_folders + unsaved_histories + unwritten_logs + unsent_reports + failed_commands > 0;
+        }
+    };
+
     // The fifteen signals, in this order. A listener connected later is called later; the answering
     // signals take the last listener's answer, false with none.
     query_signal abort_query;
@@ -131,6 +144,14 @@ class module {
     // project has no folder at that index.
     const std::string& base_folder(bool left_side) const;
     const std::array<std::int64_t, 4>& filter_size_bounds() const { return size_bounds; }
+    const run_faults& faults() const { return faults_; }
+
+    // The (left, right) folder indices of the pairs that one run takes, in order, from the project's
+    // folder mode and rotation; every pair the project can take with every_pair.
+    std::vector<std::pair<int, int>> run_pairs(bool every_pair = false) const;
+    // Throws core::run_refused naming the first of those pairs whose folders lie one inside the
+    // other: synchronised, the right folder would nest one level deeper at every run.
+    void check_pairs(bool every_pair = false) const;
 
     // Steps of the runs, each usable on its own by the runs above and by tests.
 
@@ -167,6 +188,10 @@ class module {
     std::pair<std::uint32_t, std::uint32_t> path_checksums() const;
     std::string history_name(bool left_set) const;
     void load_history();
+    // Removes the current pair's two stored sets (and syncs their folder) before the run changes
+    // anything in the pair, so that a run that never gets to save them leaves no history that could
+    // take a later new entry for a deleted one. Throws core::run_refused when they cannot be removed.
+    void retire_history();
     void save_history();
     void update_history(const std::string& relative_path);
 
@@ -227,7 +252,12 @@ class module {
     // The folders of the pair that pass 1 could not make, with their codes: nothing below them is executed.
     std::vector<std::pair<std::string, std::uint32_t>> failed_folders;
     void purge_backups();
-    void save_history_sets(const std::string& left_name, const std::string& right_name) const;
+    // Writes both sets; on a failure removes both files, says so on the error channel and counts it.
+    void save_history_sets(const std::string& left_name, const std::string& right_name);
+    void history_not_saved(const std::string& left_name, const std::string& right_name, const std::string& error);
+    // "'<left base folder>' - '<right base folder>'", for the messages about the current pair.
+    std::string pair_text() const;
+    run_faults faults_;
     // Binds, connects and filters both directories for the current pair.
     void connect_pair();
     bool refuse_outside(const std::string& relative_path) const;

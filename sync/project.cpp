@@ -4,8 +4,8 @@
 
 namespace bv::sync::project {
 
-void load_file(const std::string& path, object& record) {
-    bv::core::application::read_record(path, record);
+core::application::file_outcome load_file(const std::string& path, object& record) {
+    return core::application::read_record(path, record);
 }
 
 }  // namespace bv::sync::project

@@ -14,6 +14,10 @@
 
 #include "sync/credential.hpp"
 
+namespace bv::core::application {
+struct file_outcome;
+}
+
 namespace bv::instant {
 class proxy;
 }
@@ -95,6 +99,9 @@ struct object {
     // In memory only: the project's real-time proxy, owned and deleted through the main window's own
     // list entry. Copies carry the reference; loading leaves it as it was.
     instant::proxy* proxy = nullptr;
+    // In memory only: false when the file this record was loaded from broke off or was damaged, so
+    // that its later fields hold defaults. Set by the loaders; such a record is never synchronised.
+    bool read_whole = true;
 
     bool operator==(const object&) const = default;
 
@@ -137,9 +144,9 @@ struct object {
 using object = version_1_1::object;
 
 // Reads the project file at the full path into the record: a missing file changes nothing, an archive
-// error goes to the error channel and leaves the record partly read, any other failure throws
-// bv::core::application::data_bad_object.
-void load_file(const std::string& path, object& record);
+// error goes to the error channel and leaves the record partly read (and not read whole), any other
+// failure throws bv::core::application::data_bad_object.
+core::application::file_outcome load_file(const std::string& path, object& record);
 
 }  // namespace bv::sync::project
 

@@ -27,6 +27,7 @@ void module::send_report() {
     if (aborted() || !preferences.mail_report)
         return;
     report_phase(mail_notification);
+    bool sent = false;
     try {
         core::smtp::client mail;
         mail.timeout = mail_timeout;
@@ -42,10 +43,12 @@ void module::send_report() {
             mail.user_name = unprotect_credential(preferences.smtp_user);
             mail.password = unprotect_credential(preferences.smtp_password);
         }
-        mail.send();
+        sent = mail.send();
     } catch (...) {
-        // The report is a courtesy: the client's own traces are its only record of a failure.
+        // The client's own traces tell what went wrong; the run only learns that the report is missing.
     }
+    if (!sent)
+        ++faults_.unsent_reports;
 }
 
 }  // namespace bv::sync

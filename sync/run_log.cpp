@@ -87,8 +87,8 @@ void module::close_log() {
     report_phase(writing_log);
     const std::string path = log_file_path(preferences.log_mode, preferences.log_folder,
                                            core::application::profile(), project.name, core::current_time());
-    if (!path.empty())
-        write_log_file(path, run_log->text(), log_file_replaced(preferences.log_mode));
+    if (!path.empty() && !write_log_file(path, run_log->text(), log_file_replaced(preferences.log_mode)))
+        ++faults_.unwritten_logs;
 }
 
 void module::flush_zidaded_log() {
@@ -97,8 +97,10 @@ void module::flush_zidaded_log() {
     const std::string text =
         "\n---- " + project.name + " - [" + core::now_text() + "] ----\n" + run_log->text();
     const std::string profile = core::application::profile();
-    write_log_file(project_zidaded_log_path(preferences.log_folder, project.name, profile), text, false);
-    write_log_file(profile_zidaded_log_path(preferences.log_folder, profile), text, false);
+    for (const std::string& path : {project_zidaded_log_path(preferences.log_folder, project.name, profile),
+                                    profile_zidaded_log_path(preferences.log_folder, profile)})
+        if (!write_log_file(path, text, false))
+            ++faults_.unwritten_logs;
 }
 
 }  // namespace bv::sync

@@ -251,6 +251,7 @@ void module::sync_pair_element(const std::string& relative_path) {
         return;
     }
     const auto sources = copy_sources();
+    retire_history();
     std::vector<std::string> copied;
     {
         const boost::signals2::scoped_connection watch =
@@ -269,6 +270,8 @@ void module::sync_element(const std::string& relative_path) {
     if (refuse_outside(relative_path))
         return;
     run_log->clear();
+    faults_ = {};
+    check_pairs();
     begin_run();
     do {
         sync_pair_element(relative_path);
@@ -288,6 +291,10 @@ bool module::rename_pair(const std::pair<std::string, std::string>& names) {
     const bool rename_right = to_rename(*right_directory);
     if (!(rename_left || renamed(*left_directory)) || !(rename_right || renamed(*right_directory)))
         return false;
+    // The merge works on the pair's own sets: whatever an earlier job of another pair left in the
+    // module must not be written into this pair's history.
+    load_history();
+    retire_history();
     core::out << "Renaming : '" + names.first + "' To '" + names.second + "' ...\n";
     if (rename_left)
         left_directory->rename(names);
@@ -295,9 +302,6 @@ bool module::rename_pair(const std::pair<std::string, std::string>& names) {
         right_directory->rename(names);
     if (!renamed(*left_directory) || !renamed(*right_directory))
         return false;
-    // The merge works on the pair's own sets: whatever an earlier job of another pair left in the
-    // module must not be written into this pair's history.
-    load_history();
     save_history();
     flush_zidaded_log();
     return true;
@@ -316,6 +320,8 @@ void module::rename(const std::pair<std::string, std::string>& names) {
         return;
     }
     run_log->clear();
+    faults_ = {};
+    check_pairs();
     begin_run();
     do {
         connect_pair();

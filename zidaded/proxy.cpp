@@ -1,5 +1,7 @@
 #include "zidaded/proxy.hpp"
 
+#include "core/exception.hpp"
+#include "core/log_channel.hpp"
 #include "core/signals.hpp"
 #include "sync/module.hpp"
 #include "zidaded/queue.hpp"
@@ -13,6 +15,18 @@ proxy::proxy(const sync::project::version_1_1::object& project,
     module->set_project(project);
     module->set_template(rules);
     module->set_preferences(preferences);
+    if (!project.read_whole) {
+        core::err << "Real-time replication of the project '" + project.name +
+                         "' is not started: its project file did not read whole.\n";
+        return;
+    }
+    try {
+        module->check_pairs(true);
+    } catch (const core::exception& refused) {
+        core::err << "Real-time replication of the project '" + project.name +
+                         "' is not started: " + refused.message() + "\n";
+        return;
+    }
     for (const auto& folder : project.left_folders)
         add_folder(project.name, folder, project.recursive);
     for (const auto& folder : project.right_folders)

@@ -1,6 +1,7 @@
 // Real-time replication of one project: its own engine module and one directory monitor per left and
 // per right folder, whose reports become jobs of the real-time queue. Created and deleted on the GUI
 // thread by the project's registration; after construction only the real-time worker uses the module.
+// A project whose file did not read whole, or whose folder pairs lie inside each other, gets no monitor.
 #pragma once
 
 #include <memory>

@@ -20,11 +20,6 @@ std::string program_folder(const std::string& program) {
     return program.substr(0, program.rfind('/'));
 }
 
-// Whether the record was read whole from its file; one that was not must not be replicated.
-bool loaded_whole(const version_1_1::object&) {
-    return true;  // until the record carries the loaders' answer
-}
-
 core::task_trigger schedule_trigger(const version_1_1::object& p) {
     const core::civil_date today = core::local_date(core::current_time());
     core::task_trigger t;
@@ -115,21 +110,22 @@ void tasks::create_shortcut() const {
     core::create_shortcut(name(), d, project_.shortcut_folder);
 }
 
-void tasks::sync_template(template_::version_1_1::object& out) const {
+core::application::file_outcome tasks::sync_template(template_::version_1_1::object& out) const {
     const int type = project_.sync_type;
     if (type >= 0 && type <= 4) {
         out = template_::built_in(type);
-        return;
+        return {};
     }
     out = template_::version_1_1::object();
-    core::application::template_store(core::application::profile()).load(project_.template_name, out);
+    return core::application::template_store(core::application::profile()).load(project_.template_name, out);
 }
 
 void tasks::create_proxy(const preferences::version_1_1::object& preferences) {
     delete_proxy();
     if (!project_.realtime)
         return;
-    if (!loaded_whole(project_)) {
+    // A record that was not read whole holds defaults past the point where its file broke off.
+    if (!project_.read_whole) {
         core::err << "zidaded: the project '" << project_.name
                   << "' was not read whole from its file and is not replicated in real time.\n";
         return;

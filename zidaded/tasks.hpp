@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sync/data_store.hpp"
 #include "sync/preferences.hpp"
 #include "sync/project.hpp"
 #include "sync/template.hpp"
@@ -35,7 +36,9 @@ class tasks {
 
     // A built-in template for the sync types 0 to 4; for any other type the user template named by the
     // project from the current profile's store, or a default record (every rule 0) when there is none.
-    void sync_template(template_::version_1_1::object& out) const;
+    // The outcome is that of the user template's file (always found and whole for a built-in one):
+    // a missing or damaged one would have the run synchronise nothing, or by the wrong rules.
+    core::application::file_outcome sync_template(template_::version_1_1::object& out) const;
 
     // Deletes the record's proxy, then gives a real-time project a new one.
     void create_proxy(const preferences::version_1_1::object& preferences);

@@ -74,6 +74,13 @@ TEST(run_command, a_command_that_cannot_start_returns_at_once) {
     SUCCEED();
 }
 
+TEST(run_command, answers_whether_the_command_started_and_a_waited_for_one_ended_with_status_zero) {
+    EXPECT_TRUE(run_command("true", true));
+    EXPECT_FALSE(run_command("exit 3", true));
+    EXPECT_FALSE(run_command("/no/such/program 2>/dev/null", true));
+    EXPECT_TRUE(run_command("exit 3", false));  // not waited for: it started
+}
+
 TEST(named_mutex, second_holder_sees_it_exists_until_the_first_is_gone) {
     {
         named_mutex first("Global\\bv_zarn");

@@ -239,7 +239,7 @@ TEST_F(nogui_run, a_damaged_project_file_fails_the_run) {
     const auto result = zarn({"--nogui", "--project=" + path.string()});
     EXPECT_EQ(result.status, nogui::run_failed);
     EXPECT_NE(result.err.find("invalid signature\n"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("Program Terminated: bad object\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Program Terminated: invalid signature\n"), std::string::npos) << result.err;
     EXPECT_EQ(read_tree(left), left_start);
     EXPECT_EQ(read_tree(right), right_start);
 }

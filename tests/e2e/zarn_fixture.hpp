@@ -89,12 +89,9 @@ struct process_result {
     std::string err;
 };
 
-// Runs the built zarn with these arguments and the test's environment.
-inline process_result run_zarn(const std::vector<std::string>& arguments, const fs::path& scratch) {
-    const char* binary = std::getenv("ZARN_BINARY");
-    EXPECT_NE(binary, nullptr);
-    if (!binary)
-        return {};
+// Runs the program with these arguments and the test's environment.
+inline process_result run_program(const char* binary, const std::vector<std::string>& arguments,
+                                  const fs::path& scratch) {
     const fs::path out_file = scratch / "stdout", err_file = scratch / "stderr";
     std::vector<std::string> argv_text{binary};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
@@ -115,6 +112,15 @@ inline process_result run_zarn(const std::vector<std::string>& arguments, const 
     int status = 0;
     ::waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_file), read_file(err_file)};
+}
+
+// Runs the built zarn with these arguments and the test's environment.
+inline process_result run_zarn(const std::vector<std::string>& arguments, const fs::path& scratch) {
+    const char* binary = std::getenv("ZARN_BINARY");
+    EXPECT_NE(binary, nullptr);
+    if (!binary)
+        return {};
+    return run_program(binary, arguments, scratch);
 }
 
 // A temporary work folder with a left and a right tree, and projects stored in the test's HOME.

@@ -5,6 +5,8 @@
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/serialization/set.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -236,6 +238,61 @@ TEST_F(data_store_test, a_file_that_cannot_be_created_is_left_alone_silently) {
     project_store("other").save("p", named("p"));
     EXPECT_EQ(read_file(data_folder() / "other" / "projects"), "a file");
     EXPECT_EQ(errors_, "");
+}
+
+TEST_F(data_store_test, loads_and_saves_answer_whether_the_record_was_read_or_written_whole) {
+    const project_store store("default");
+    store.save("whole", named("whole"));
+    const std::string bytes = read_file(store.path("whole"));
+    write_file(projects() / "cut.zarn.proj", bytes.substr(0, bytes.size() / 2));
+
+    struct case_t {
+        const char* name;
+        bool found;
+        std::string error;
+    };
+    for (const case_t& c :
+         {case_t{"absent", false, ""}, case_t{"whole", true, ""}, case_t{"cut", true, "stream error"}}) {
+        project::object record;
+        record.read_whole = !c.error.empty();  // the loader sets it either way
+        const file_outcome read = store.load(c.name, record);
+        EXPECT_EQ(read.found, c.found) << c.name;
+        EXPECT_EQ(read.error, c.error) << c.name;
+        EXPECT_EQ(record.read_whole, c.error.empty()) << c.name;
+        record.read_whole = !c.error.empty();
+        EXPECT_EQ(project::load_file(store.path(c.name), record).error, c.error) << c.name;
+        EXPECT_EQ(record.read_whole, c.error.empty()) << c.name;
+    }
+    const data_store fragile_store("default", "preferences", ".zarn.pref");
+    fragile_store.save("boom", fragile{"good", 1});
+    write_file(fragile_store.path("boom"), tokens().header()(0)(0).text("boom")(3).str());
+    fragile record;
+    EXPECT_EQ(fragile_store.load("boom", record).error, "bad object");
+
+    // load_all keeps a record cut short, and it says so.
+    std::vector<project::object> all;
+    store.load_all(all);
+    std::multiset<bool> read_whole;
+    for (const auto& p : all)
+        read_whole.insert(p.read_whole);
+    EXPECT_EQ(read_whole, (std::multiset<bool>{true, false}));  // "whole" and the cut one
+
+    // Saves: written, cut by an archive error, not created.
+    EXPECT_TRUE(fragile_store.save("r", fragile{"good", 1}).whole());
+    EXPECT_EQ(fragile_store.save("r", fragile{"cut", 2}).error, "stream error");
+    fs::create_directories(projects() / "taken.zarn.proj" / "inside");
+    EXPECT_FALSE(store.save("taken", named("taken")).whole());
+}
+
+TEST_F(data_store_test, discard_removes_a_file_for_good_and_answers_why_it_could_not) {
+    const project_store store("default");
+    store.save("p", named("p"));
+    EXPECT_EQ(store.discard("p"), "");
+    EXPECT_FALSE(fs::exists(store.path("p")));
+    EXPECT_EQ(store.discard("p"), "");  // a missing file is gone already
+    fs::create_directories(projects() / "held.zarn.proj" / "inside");
+    EXPECT_EQ(store.discard("held"), std::strerror(EISDIR));
+    EXPECT_TRUE(fs::exists(projects() / "held.zarn.proj" / "inside"));
 }
 
 TEST_F(data_store_test, names_that_would_leave_the_folder_are_refused) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
+#include "core/exception.hpp"
 #include "core/log_channel.hpp"
 #include "sync/filesystem/bad_connection.hpp"
+#include "sync/templates.hpp"
 #include "tests/sync/module_fixture.hpp"
 
 namespace bv::sync {
@@ -80,6 +83,44 @@ TEST_F(module_run, an_unknown_folder_mode_keeps_the_chosen_pair) {
     EXPECT_EQ(engine.current_pair(), std::make_pair(0, 2));
     EXPECT_FALSE(engine.next_pair());
     EXPECT_EQ(engine.get_project().rotation_index, 6);
+}
+
+TEST_F(module_run, a_stored_rotation_index_at_the_top_of_the_range_wraps_to_zero) {
+    constexpr int largest = std::numeric_limits<int>::max();
+    EXPECT_EQ(pairs_of_one_sync(0, true, largest), std::make_pair(pairs{{0, 0}}, 0));
+    EXPECT_EQ(pairs_of_one_sync(9, true, largest), std::make_pair(pairs{{0, 0}}, 0));
+    three_folders(project.right_folders, right_base());
+    EXPECT_EQ(pairs_of_one_sync(1, true, largest), std::make_pair(pairs{{0, 0}}, 1));
+}
+
+TEST_F(module_run, folders_inside_each_other_refuse_the_run_before_anything_changes) {
+    project.right_folders = {right_base(), left_base() + "/backup"};
+    project.folder_mode = 1;
+    file(left_base() + "/a.txt", 1000);
+    module engine;
+    engine.set_template(template_::mirror());
+    // With rotation the run takes the first pair only; its next run would nest the right folder.
+    project.rotation = true;
+    engine.set_project(project);
+    EXPECT_EQ(engine.run_pairs(), (pairs{{0, 0}}));
+    EXPECT_EQ(engine.run_pairs(true), (pairs{{0, 0}, {0, 1}}));
+    EXPECT_NO_THROW(engine.check_pairs());
+    EXPECT_THROW(engine.check_pairs(true), core::run_refused);
+    project.rotation = false;
+    engine.set_project(project);
+    bool started = false;
+    engine.sync_progress.connect([&](const module::progress_info& p) { started |= p.phase != 0; });
+    try {
+        engine.sync();
+        ADD_FAILURE() << "the run went on";
+    } catch (const core::run_refused& refused) {
+        EXPECT_EQ(std::string(refused.message()), "The folder pair '" + left_base() + "' - '" + left_base() +
+                                                      "/backup' cannot be synchronised: one folder lies "
+                                                      "inside the other");
+    }
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(fs::exists(right_base() + "/a.txt"));
+    EXPECT_FALSE(fs::exists(left_base() + "/backup"));
 }
 
 TEST_F(module_run, one_analysis_reports_its_signals_in_order) {

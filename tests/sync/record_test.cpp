@@ -209,6 +209,17 @@ TEST(record_proxy, travels_with_copies_and_is_left_alone_by_loading) {
     EXPECT_EQ(loaded.name, other.name);
 }
 
+TEST(record_read_whole, travels_with_copies_and_is_never_stored) {
+    project::object record = distinct_project();
+    record.read_whole = false;
+    const project::object copy(record);
+    EXPECT_FALSE(copy.read_whole);
+    project::object stored_whole = record;
+    stored_whole.read_whole = true;
+    EXPECT_EQ(written(record), written(stored_whole));
+    EXPECT_NE(record, stored_whole);
+}
+
 class record_credentials : public bv::testing::home_test {};
 
 TEST_F(record_credentials, the_earlier_form_is_read_and_written_back_protected) {

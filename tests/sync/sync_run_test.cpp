@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -266,6 +267,7 @@ class run_traces : public temp_pair {
         });
         engine.sync();
         last_log = engine.run_log_text();
+        last_faults = engine.faults();
         return ended;
     }
 
@@ -300,6 +302,7 @@ class run_traces : public temp_pair {
     module::preferences_record preferences;
     std::vector<int> phases;
     std::string last_log;
+    module::run_faults last_faults;
 };
 
 TEST_F(run_traces, log_mode_one_appends_every_run_to_the_profiles_file) {
@@ -382,6 +385,52 @@ TEST_F(run_traces, commands_run_in_order_before_and_after_and_post_commands_need
     for (int i = 0; i < 400 && !fs::exists(done); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_TRUE(fs::exists(done));
+}
+
+TEST_F(run_traces, the_run_records_each_log_file_and_command_that_failed) {
+    struct fault_case {
+        const char* what;
+        std::function<void(module::preferences_record&)> set;
+        int logs, commands;
+    };
+    const std::string log_folder = preferences.log_folder;
+    const fault_case cases[] = {
+        {"a clean run", [](auto&) {}, 0, 0},
+        {"a log folder that is a file",
+         [&](auto& p) {
+             p.log_mode = 2;
+             p.log_folder = left_base() + "/a.txt";
+         },
+         1, 0},
+        {"pre-sync commands that fail or cannot start",
+         [](auto& p) {
+             p.pre_sync = true;
+             p.pre_sync_commands = {"exit 3", "true", "/no/such/program 2>/dev/null"};
+         },
+         0, 2},
+        {"a waited-for post-sync command that fails",
+         [](auto& p) {
+             p.post_sync = true;
+             p.post_sync_wait = true;
+             p.post_sync_commands = {"false"};
+         },
+         0, 1},
+        {"a post-sync command not waited for",
+         [](auto& p) {
+             p.post_sync = true;
+             p.post_sync_commands = {"false"};
+         },
+         0, 0},
+    };
+    for (const auto& c : cases) {
+        preferences = {};
+        preferences.log_folder = log_folder;
+        c.set(preferences);
+        EXPECT_TRUE(run(project_named("P"))) << c.what;
+        EXPECT_EQ(last_faults.unwritten_logs, c.logs) << c.what;
+        EXPECT_EQ(last_faults.failed_commands, c.commands) << c.what;
+        EXPECT_EQ(last_faults.any(), c.logs + c.commands > 0) << c.what;
+    }
 }
 
 TEST_F(run_traces, an_aborted_run_writes_no_log_runs_no_command_and_mails_nothing) {
@@ -489,6 +538,22 @@ TEST_F(mail_report, an_unreachable_server_is_swallowed) {
     preferences.recipient_address = "ann@example.org";
     preferences.sender_address = "zarn@example.org";
     EXPECT_TRUE(run(project_named("P")));
+}
+
+TEST_F(mail_report, a_report_that_was_not_sent_is_a_fault_of_the_run) {
+    {
+        test::script_server server(accepting_script());
+        mail_to(server);
+        ASSERT_TRUE(run(project_named("P")));
+        server.finish();
+        EXPECT_EQ(last_faults.unsent_reports, 0);
+    }
+    test::script_server server({"220 test.example ESMTP\r\n", "250 test.example\r\n", "221 bye\r\n"});
+    mail_to(server);
+    preferences.recipient_address.clear();
+    EXPECT_TRUE(run(project_named("P")));
+    server.finish();
+    EXPECT_EQ(last_faults.unsent_reports, 1);
 }
 
 }  // namespace

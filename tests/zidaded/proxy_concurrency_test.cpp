@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/log_channel.hpp"
 #include "sync/module.hpp"
 #include "sync/templates.hpp"
 #include "tests/support/captured_fd.hpp"
@@ -101,10 +102,10 @@ TEST_F(proxy_test, reports_of_both_sides_become_jobs_and_bursts_of_one_file_queu
 }
 
 TEST_F(proxy_test, deleting_a_proxy_drops_its_jobs_and_keeps_those_of_others_in_order) {
-    const testing::temp_folder other;
+    const testing::temp_folder other, elsewhere;
     auto project_b = mirror_project("b");
     project_b.left_folders = {(other.path()).string()};
-    project_b.right_folders = {(other.path() / "missing").string()};  // a missing folder reports nothing
+    project_b.right_folders = {(elsewhere.path() / "missing").string()};  // a missing folder reports nothing
     auto a = make_proxy(mirror_project("a"));
     auto b = make_proxy(project_b);
     write_file(left() / "a1");
@@ -169,6 +170,35 @@ TEST_F(proxy_test, a_job_whose_base_folder_vanished_fails_alone_and_later_change
     replica.reset();
     thread::stop();
     EXPECT_NE(errors.text().find("zidaded: Job failed -> a.txt: Path does not exist!\n"), std::string::npos);
+}
+
+TEST_F(proxy_test, a_record_not_read_whole_or_with_nested_folders_gets_no_monitor) {
+    auto damaged = mirror_project("damaged");
+    damaged.read_whole = false;
+    auto nested = mirror_project("nested");
+    nested.left_folders = {right().string(), left().string()};  // the second pair nests
+    nested.right_folders = {(left() / "inner").string()};
+    nested.folder_mode = sync::project::each_with_first;
+    std::string errors;
+    const boost::signals2::scoped_connection listening =
+        core::err.connect([&errors](const std::string& text) { errors += text; });
+    const auto refused_damaged = make_proxy(damaged);
+    const auto refused_nested = make_proxy(nested);
+    EXPECT_EQ(errors,
+              "Real-time replication of the project 'damaged' is not started: its project file did not read "
+              "whole.\n"
+              "Real-time replication of the project 'nested' is not started: The folder pair '" +
+                  left().string() + "' - '" + (left() / "inner").string() +
+                  "' cannot be synchronised: one folder lies inside the other\n");
+    // A change in their folders queues nothing, while one of a project that registered does.
+    const testing::temp_folder other;
+    auto project_b = mirror_project("b");
+    project_b.left_folders = {other.path().string()};
+    auto b = make_proxy(project_b);
+    write_file(left() / "a1");
+    write_file(other.path() / "b1");
+    ASSERT_TRUE(eventually([] { return !waiting_jobs().empty(); }));
+    EXPECT_EQ(waiting_jobs(), std::vector<std::string>{"b1"});
 }
 
 // Moves a file's write time forward, so the engine sees a newer version whatever the clock's grain.
