@@ -13,8 +13,8 @@ endfunction()
 
 # zarn_library(NAME [QT] LIBS...): one static library per source folder, from every .cpp in it (an
 # interface library while the folder has none). LIBS are the libraries of the layers it may use. QT
-# adds the folder's headers and forms (*.ui) with automatic moc and uic; uic connects nothing by name,
-# and the generated form headers are on the include path of the library and its users.
+# adds the folder's headers and forms (*.ui, found in forms/) with automatic moc and uic; uic connects
+# nothing by name, and the generated form headers are on the include path of the library and its users.
 function(zarn_library name)
   cmake_parse_arguments(L "QT" "" "" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -30,7 +30,8 @@ function(zarn_library name)
     target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
     target_link_libraries(${name} PUBLIC ${L_UNPARSED_ARGUMENTS})
     if(L_QT)
-      set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTOUIC_OPTIONS --no-autoconnection)
+      set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTOUIC_OPTIONS --no-autoconnection
+                            AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/forms)
       target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
     endif()
   else()
