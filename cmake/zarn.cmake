@@ -53,16 +53,19 @@ function(zarn_resources library qrc)
 endfunction()
 
 # zarn_copy_folder(TARGET FROM TO): keeps a copy of the source folder FROM at TO, brought up to date
-# whenever TARGET is built.
+# whenever TARGET is built; several targets may share one copy.
 function(zarn_copy_folder target from to)
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${from}/*)
-  string(MAKE_C_IDENTIFIER "${to}" stamp)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${stamp}.stamp
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${from} ${to}
-    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/${stamp}.stamp
-    DEPENDS ${files} VERBATIM)
-  add_custom_target(${stamp} DEPENDS ${CMAKE_BINARY_DIR}/${stamp}.stamp)
-  add_dependencies(${target} ${stamp})
+  file(RELATIVE_PATH copy ${CMAKE_BINARY_DIR} ${to})
+  string(MAKE_C_IDENTIFIER "copy_${copy}" copy)
+  if(NOT TARGET ${copy})
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${from}/*)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${copy}.stamp
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${from} ${to}
+      COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/${copy}.stamp
+      DEPENDS ${files} VERBATIM)
+    add_custom_target(${copy} DEPENDS ${CMAKE_BINARY_DIR}/${copy}.stamp)
+  endif()
+  add_dependencies(${target} ${copy})
 endfunction()
 
 # zarn_test_folder(NAME LIBS...): the GoogleTest programs of one tests/ folder: every *_test.cpp in it
