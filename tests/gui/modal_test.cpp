@@ -1,6 +1,7 @@
 // The modal seam on the toolkit's own box, and the guard at the top of a slot: what it catches is shown
 // once, in a critical box with the exception's text, and the event loop goes on.
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -74,6 +75,36 @@ class modal_test : public QObject {
 
         when_box_shows([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
         QCOMPARE(modal::message(&window, modal::icon::warning, "Warning", "text"), 0);
+    }
+
+    void the_recorder_answers_each_kind_in_script_order() {
+        QWidget window;
+        QDialog dialog(&window);
+        dialog.setWindowTitle("Properties");
+        auto* name = new QLineEdit(&dialog);
+        bv::testing::modal_recorder seam;
+        seam.answer_folder("/data/left")
+            .answer_dialog([&](QDialog& shown) {
+                shown.findChild<QLineEdit*>()->setText("typed");
+                return int(QDialog::Accepted);
+            })
+            .answer_open(true);
+
+        QCOMPARE(modal::choose_folder({&window, "Select folder", "/data"}), QStringLiteral("/data/left"));
+        QCOMPARE(modal::exec(dialog), int(QDialog::Accepted));
+        QCOMPARE(name->text(), QStringLiteral("typed"));
+        QVERIFY(modal::open_url(QUrl("file:///page.htm")));
+        QVERIFY(seam.script_done());
+
+        QCOMPARE(seam.calls.size(), std::size_t{3});
+        QCOMPARE(seam.calls[0].kind, bv::testing::modal_call::folder);
+        QCOMPARE(seam.calls[0].parent, &window);
+        QCOMPARE(seam.calls[0].title, QStringLiteral("Select folder"));
+        QCOMPARE(seam.calls[0].text, QStringLiteral("/data"));
+        QCOMPARE(seam.calls[1].kind, bv::testing::modal_call::dialog);
+        QCOMPARE(seam.calls[1].parent, &window);
+        QCOMPARE(seam.calls[1].title, QStringLiteral("Properties"));
+        QCOMPARE(seam.calls[2].address, QUrl("file:///page.htm"));
     }
 
     void a_throwing_slot_shows_one_box_data() {
