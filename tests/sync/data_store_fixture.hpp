@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/log_channel.hpp"
+#include "core/system.hpp"
 #include "sync/archive.hpp"
 
 namespace bv::testing {
@@ -78,7 +79,7 @@ class home_test : public ::testing::Test {
         fs::remove_all(home_);
     }
 
-    fs::path data_folder() const { return home_ / ".brevan.zarn.2.0"; }
+    fs::path data_folder() const { return bv::core::data_folder(); }
 
     fs::path home_;
     std::string errors_;
