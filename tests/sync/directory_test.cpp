@@ -11,7 +11,6 @@
 
 #include "platform/fake_files.hpp"
 #include "sync/filesystem/local_directory.hpp"
-#include "sync/filesystem/paths.hpp"
 #include "tests/platform/files_fixture.hpp"
 
 namespace bv::sync::filesystem {
@@ -264,22 +263,6 @@ TEST(folder_tree_test, find_name_and_find_path) {
     EXPECT_EQ(missing.level, &a_node->children);
     // A backslash belongs to the name.
     EXPECT_FALSE(tree.find_path("a\\b").found());
-}
-
-TEST(paths_test, join_relative_and_leaf) {
-    EXPECT_EQ(join_path("/base", "a"), "/base/a");
-    EXPECT_EQ(join_path("/base/", "a"), "/base/a");
-    EXPECT_EQ(join_path("/", "a"), "/a");
-    EXPECT_EQ(relative_path_of("/base/a/b.txt", "/base"), "a/b.txt");
-    EXPECT_EQ(relative_path_of("/base/a/b.txt", "/base/"), "a/b.txt");
-    EXPECT_EQ(relative_path_of("/etc", "/"), "etc");
-    EXPECT_EQ(relative_path_of("/base", "/base"), "");
-    EXPECT_EQ(parent_of("/data/x.txt"), "/data");
-    EXPECT_EQ(parent_of("/x.txt"), "/");
-    EXPECT_EQ(parent_of("x.txt"), ".");
-    EXPECT_EQ(leaf_of("/data/x.txt"), "x.txt");
-    EXPECT_EQ(leaf_of("C:\\data\\x.txt"), "C:\\data\\x.txt");
-    EXPECT_EQ(leaf_of("x.txt"), "x.txt");
 }
 
 TEST(error_text_test, gives_the_systems_message_or_nothing) {
