@@ -23,7 +23,7 @@ namespace bv::sync::testing {
 namespace fs = std::filesystem;
 
 // The real file layer, except that listing the chosen folders fails after their first `allowed` opens.
-class unreadable_folders : public platform::fake_files {
+class unreadable_folders : public platform::files_wrapper {
   public:
     void fail(const std::string& path, int allowed_opens = 0) { failing_.push_back({path, allowed_opens}); }
 
@@ -33,7 +33,7 @@ class unreadable_folders : public platform::fake_files {
         for (auto& [folder, allowed] : failing_)
             if (folder == path && allowed-- <= 0)
                 return EIO;
-        return fake_files::open_folder(base, relative, out);
+        return files_wrapper::open_folder(base, relative, out);
     }
 
   private:
