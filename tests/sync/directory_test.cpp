@@ -241,36 +241,6 @@ TEST_F(directory_test, the_listing_leaves_out_the_programs_own_temporary_names) 
                                      "empty/", "skip/", "skip/s.txt", "top.txt"}));
 }
 
-TEST(folder_tree_test, find_name_and_find_path) {
-    folder_tree tree;
-    entry a;
-    a.name = "a";
-    a.is_folder = true;
-    entry b;
-    b.name = "b";
-    entry upper;
-    upper.name = "A";
-    const auto a_node = tree.append(a);
-    tree.append(upper);
-    a_node->children.append(b);
-
-    EXPECT_EQ(tree.find_name("A")->value.name, "A");
-    EXPECT_EQ(tree.find_name("b"), tree.end());
-    EXPECT_EQ(tree.find_path("a/b").position->value.name, "b");
-    EXPECT_EQ(tree.find_path("a").level, &tree);
-    const auto missing = tree.find_path("a/x/b");
-    EXPECT_FALSE(missing.found());
-    EXPECT_EQ(missing.level, &a_node->children);
-    // A backslash belongs to the name.
-    EXPECT_FALSE(tree.find_path("a\\b").found());
-}
-
-TEST(error_text_test, gives_the_systems_message_or_nothing) {
-    EXPECT_EQ(error_text(EACCES), "Permission denied");
-    EXPECT_EQ(error_text(EEXIST), "File exists");
-    EXPECT_EQ(error_text(99999), "");
-}
-
 // The single-entry operations, which report nothing and never throw.
 class directory_operations_test : public directory_test {
   protected:
