@@ -356,16 +356,14 @@ class system_output : public output_file {
             return last_error();
         if (temporary_.empty()) {
             // An unnamed file cannot be linked over an existing entry: it gets a hidden name first.
-            for (int attempt = 0;; ++attempt) {
-                std::string hidden = fresh_temporary_name(temporary_kind::copy);
-                const int error = link_unnamed(hidden);
-                if (error == 0) {
-                    temporary_ = std::move(hidden);
-                    break;
-                }
-                if (error != EEXIST || attempt == 100)
-                    return error;
-            }
+            const int error = take_temporary_name(temporary_kind::copy, [this](const std::string& hidden) {
+                const int linked = link_unnamed(hidden);
+                if (linked == 0)
+                    temporary_ = hidden;
+                return linked;
+            });
+            if (error != 0)
+                return error;
         } else if (const int error = close_named(); error != 0) {
             return error;
         }

@@ -56,14 +56,22 @@ std::string fresh_temporary_name(temporary_kind kind) {
     return copy_temporary_name((static_cast<unsigned long long>(random()) << 32) | random());
 }
 
+int take_temporary_name(temporary_kind kind, const std::function<int(const std::string& name)>& take) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
+        error = take(fresh_temporary_name(kind));
+    return error;
+}
+
 int create_temporary_file(int at, const std::string& folder, temporary_kind kind, std::string& name) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = join_path(folder, fresh_temporary_name(kind));
-        const int fd = ::openat(at, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    int fd = -1;
+    const int error = take_temporary_name(kind, [&](const std::string& candidate) {
+        name = join_path(folder, candidate);
+        fd = ::openat(at, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd >= 0 ? 0 : errno;
+    });
+    errno = error;
+    return fd;
 }
 
 }  // namespace bv::platform
