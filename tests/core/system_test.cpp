@@ -4,12 +4,17 @@
 
 #include <boost/filesystem.hpp>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <thread>
+
+#include "tests/support/eventually.hpp"
 
 namespace bv::core {
 namespace {
@@ -51,13 +56,23 @@ TEST(run_command, waits_for_the_user_command_line_through_the_shell) {
     EXPECT_EQ(read_file(out), "done here");
 }
 
+// The command waits on a FIFO that the test writes only after run_command has returned: a run_command
+// that waited would never return, which the bounded wait below reports instead of hanging.
 TEST(run_command, does_not_wait_without_the_flag_and_leaves_no_zombie) {
+    const fs::path gate = fs::path(get_env("TMPDIR")) / "gate";
     const fs::path out = fs::path(get_env("TMPDIR")) / "later.txt";
-    const auto start = std::chrono::steady_clock::now();
-    run_command("sleep 1; echo late 2>/dev/null > '" + out.string() + "'", false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    auto returned = std::async(std::launch::async, [&] {
+        run_command("read line < '" + gate.string() + "'; echo \"$line\" > '" + out.string() + "'", false);
+    });
+    const bool came_back = returned.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(came_back) << "run_command waited for a command it was not to wait for";
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // no child of ours is left to reap
+    std::ofstream(gate.string()) << "late\n";
+    EXPECT_TRUE(testing::eventually([&] { return read_file(out) == "late\n"; }));
+    returned.wait();
+    EXPECT_TRUE(testing::eventually([] { return ::waitpid(-1, nullptr, WNOHANG) == -1; }))
+        << "a child of ours is left to reap";
 }
 
 // The program ignores SIGPIPE for its own sockets; the user's commands must not inherit that, or a
