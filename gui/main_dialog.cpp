@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -58,7 +59,11 @@ void main_dialog::set_up_lists() {
     projectListview->setHeaderLabels({tr("Project name"), tr("Last sync")});
     projectListview->header()->setSectionResizeMode(QHeaderView::Stretch);
     projectListview->setSortingEnabled(true);
+    // The header's own first order would be descending; a person looks for a name from A down.
+    projectListview->sortByColumn(0, Qt::AscendingOrder);
     projectListview->setRootIsDecorated(false);
+    // The summary's labels are padded so that their colons align, which only a fixed pitch shows.
+    projectInfo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     compareListview->setHeaderLabels({tr("File name"), tr("Modification date"), tr("Size"), tr("Sign"),
                                       tr("File name"), tr("Modification date"), tr("Size")});

@@ -118,8 +118,8 @@ class main_dialog_test : public QObject {
                  QStringLiteral("- Project name          : Photos\n- Last sync             : ") +
                      QString::fromStdString(bv::core::time_text(1'766'700'000)) +
                      QStringLiteral("\n- Left directory        : /home/anna/Pictures\n"
-                                    "- Right directory       : R1\n"
-                                    "- Right directory     >>: R2\n"
+                                    "- Right directory       : /media/backup/Pictures\n"
+                                    "- Right directory     >>: /media/usb/Pictures\n"
                                     "- Sub-folders           : Enabled\n"
                                     "- Real-time sync        : N/A\n"
                                     "- Sync type             : Mirror."));

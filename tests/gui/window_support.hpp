@@ -187,7 +187,7 @@ struct main_dialog_access {
 };
 
 // The main window's sample projects: "Data" (never synchronised, the custom template T), "Photos"
-// (synchronised, rotating over the right folders R1 and R2, the second one next) and "Mail" (real
+// (synchronised, rotating over two right folders, the second one next) and "Mail" (real
 // time between the two given folders). None of them has a schedule or a launcher.
 inline std::vector<sync::project::object> sample_projects(const std::string& mail_left,
                                                           const std::string& mail_right) {
@@ -202,7 +202,7 @@ inline std::vector<sync::project::object> sample_projects(const std::string& mai
     photos.name = "Photos";
     photos.last_sync = 1'766'700'000;
     photos.left_folders = {"/home/anna/Pictures"};
-    photos.right_folders = {"R1", "R2"};
+    photos.right_folders = {"/media/backup/Pictures", "/media/usb/Pictures"};
     photos.folder_mode = sync::project::first_with_each;
     photos.rotation = true;
     photos.rotation_index = 1;
