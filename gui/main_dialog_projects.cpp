@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <sstream>
 
 #include "core/time.hpp"
@@ -67,6 +68,7 @@ bool main_dialog::take_selected_project() {
     if (item && !item->isSelected())
         item = nullptr;
     current_item = item;
+    current_project.reset();
     if (item)
         current_project = static_cast<std::size_t>(item->position());
     return item != nullptr;
@@ -104,10 +106,8 @@ void main_dialog::project_info_text(std::ostream& out, const project_record& pro
 }
 
 bool main_dialog::project_name_used(const std::string& name) const {
-    for (const project_record& project : projects)
-        if (project.name == name)
-            return true;
-    return false;
+    return std::any_of(projects.begin(), projects.end(),
+                       [&name](const project_record& project) { return project.name == name; });
 }
 
 void main_dialog::register_projects() {
