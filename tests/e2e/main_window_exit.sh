@@ -14,9 +14,17 @@ fi
 zarn=$2
 title="Zarn® - Zarnwell®"
 
-# Polls until the command succeeds; CTest's time-out bounds the whole test.
+# Polls until the command succeeds, for a minute at most; CTest's time-out bounds the whole test.
 until_true() {
-  until "$@"; do sleep 0.1; done
+  local tries=600
+  until "$@"; do
+    tries=$((tries - 1))
+    if [ "$tries" -eq 0 ]; then
+      echo "gave up waiting for: $*"
+      exit 1
+    fi
+    sleep 0.1
+  done
 }
 visible_windows() {
   xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l
