@@ -1,10 +1,9 @@
 // The two modes of the program and the two service threads, as the main routine reaches them.
 #pragma once
 
+#include "gui/run.hpp"
+
 namespace bv::nogui {
-int run(int argc, char** argv);
-}
-namespace bv::gui {
 int run(int argc, char** argv);
 }
 namespace bv::core::filesystem {

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "gui/compare_list_item.hpp"
 #include "gui/help.hpp"
 #include "gui/image_cache.hpp"
+#include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
+#include "tests/gui/window_support.hpp"
 #include "ui_basic_main_dialog.h"
 
 namespace {
@@ -130,6 +133,24 @@ QWidget* form_page(int page) {
     return window;
 }
 
+// The real main window on the sample projects, "Photos" selected. Mail's folders are made in the
+// running home, since its real-time replication watches them.
+QWidget* main_window() {
+    const std::filesystem::path home = QDir::homePath().toStdString();
+    std::filesystem::create_directories(home / "Mail");
+    std::filesystem::create_directories(home / "Backup/Mail");
+    bv::testing::store_sample_projects((home / "Mail").string(), (home / "Backup/Mail").string());
+    auto* window = new bv::gui::main_dialog;
+    for (int i = 0; i < window->projectListview->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = window->projectListview->topLevelItem(i);
+        if (row->text(0) == QStringLiteral("Photos")) {
+            window->projectListview->setCurrentItem(row);
+            row->setSelected(true);
+        }
+    }
+    return window;
+}
+
 QWidget* compare_list() {
     auto* tree = new QTreeWidget;
     fill_compare_list(*tree, compare_samples());
@@ -151,6 +172,7 @@ struct screen {
 };
 
 const std::vector<screen> screens = {
+    {"main_window", main_window},
     {"main_page", [] { return form_page(0); }},
     {"compare_page", [] { return form_page(1); }},
     {"analyze_page", [] { return form_page(2); }},

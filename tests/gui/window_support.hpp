@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/application.hpp"
+#include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
 #include "sync/data_store.hpp"
 #include "sync/preferences.hpp"
@@ -177,6 +178,52 @@ T* child(const QObject& root, const char* name) {
         QTest::qFail(qPrintable(QString("no ") + T::staticMetaObject.className() + " named " + name),
                      __FILE__, __LINE__);
     return found;
+}
+
+// The main window's test-only accessor: what a start of a run would change, and the engine.
+struct main_dialog_access {
+    static void clear_stop_flag(gui::main_dialog& window) { window.stop_flag = false; }
+    static sync::module& engine(gui::main_dialog& window) { return window.engine; }
+};
+
+// The main window's sample projects: "Data" (never synchronised, the custom template T), "Photos"
+// (synchronised, rotating over two right folders, the second one next) and "Mail" (real
+// time between the two given folders). None of them has a schedule or a launcher.
+inline std::vector<sync::project::object> sample_projects(const std::string& mail_left,
+                                                          const std::string& mail_right) {
+    sync::project::object data;
+    data.name = "Data";
+    data.left_folders = {"/home/anna/Documents"};
+    data.right_folders = {"/media/backup/Documents"};
+    data.sync_type = sync::project::custom;
+    data.template_name = "T";
+
+    sync::project::object photos;
+    photos.name = "Photos";
+    photos.last_sync = 1'766'700'000;
+    photos.left_folders = {"/home/anna/Pictures"};
+    photos.right_folders = {"/media/backup/Pictures", "/media/usb/Pictures"};
+    photos.folder_mode = sync::project::first_with_each;
+    photos.rotation = true;
+    photos.rotation_index = 1;
+    photos.sync_type = sync::project::mirror;
+    photos.recursive = true;
+
+    sync::project::object mail;
+    mail.name = "Mail";
+    mail.left_folders = {mail_left};
+    mail.right_folders = {mail_right};
+    mail.sync_type = sync::project::mirror;
+    mail.recursive = true;
+    mail.realtime = true;
+    return {data, photos, mail};
+}
+
+// The sample projects and default "globals", stored in the running profile.
+inline void store_sample_projects(const std::string& mail_left, const std::string& mail_right) {
+    for (const auto& project : sample_projects(mail_left, mail_right))
+        store_project(project);
+    store_preferences({});
 }
 
 }  // namespace bv::testing

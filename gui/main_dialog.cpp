@@ -1,0 +1,187 @@
+#include "gui/main_dialog.hpp"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QScrollBar>
+
+#include <cstdlib>
+#include <numeric>
+
+#include "core/application.hpp"
+#include "gui/guard.hpp"
+#include "gui/help.hpp"
+#include "sync/data_store.hpp"
+
+namespace bv::gui {
+
+namespace {
+
+constexpr int state_column_width = 86;
+
+}  // namespace
+
+int compare_name_width(int list_width, const std::array<int, 4>& measured, int scroll_bar_width) {
+    const int used =
+        std::accumulate(measured.begin(), measured.end(), 0) + state_column_width + scroll_bar_width;
+    return std::abs(list_width - used) / 2 - 4;
+}
+
+main_dialog::main_dialog() : QMainWindow(nullptr) {
+    setupUi(this);
+    setContentsMargins(0, 0, 0, 0);
+    widgetStackMain->setCurrentWidget(mainPage);
+    set_up_lists();
+    connect_commands();
+    load_records();
+    fill_project_list();
+    try {
+        register_projects();
+    } catch (...) {
+        // The destructor does not run for a window that was never built.
+        unregister_projects();
+        throw;
+    }
+    show();
+    raise();
+}
+
+main_dialog::~main_dialog() {
+    stop_flag = true;
+    unregister_projects();
+    compareListview->removeEventFilter(this);
+}
+
+void main_dialog::set_up_lists() {
+    projectListview->setHeaderLabels({tr("Project name"), tr("Last sync")});
+    projectListview->header()->setSectionResizeMode(QHeaderView::Stretch);
+    projectListview->setSortingEnabled(true);
+    // The header's own first order would be descending; a person looks for a name from A down.
+    projectListview->sortByColumn(0, Qt::AscendingOrder);
+    projectListview->setRootIsDecorated(false);
+    // The summary's labels are padded so that their colons align, which only a fixed pitch shows.
+    projectInfo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    compareListview->setHeaderLabels({tr("File name"), tr("Modification date"), tr("Size"), tr("Sign"),
+                                      tr("File name"), tr("Modification date"), tr("Size")});
+    compareListview->setRootIsDecorated(false);
+    compareListview->header()->setStretchLastSection(false);
+    compareListview->setIconSize(QSize(80, 16));
+    compareListview->installEventFilter(this);
+
+    groupBox11->hide();
+
+    syncActivityViewList->setHeaderLabels({tr("Location"), tr("Action"), tr("File name")});
+    syncActivityViewList->setRootIsDecorated(false);
+    syncErrorViewList->setHeaderLabels({tr("Object"), tr("Errors")});
+    syncErrorViewList->setRootIsDecorated(false);
+
+    view_filter = new QButtonGroup(this);
+    view_filter->setExclusive(true);
+    view_filter->addButton(viewFilterAllButton, 0);
+    view_filter->addButton(viewFilterSingleButton, 1);
+    view_filter->addButton(viewFilterOrphanButton, 2);
+    view_filter->addButton(viewFilterEqualButton, 3);
+    view_filter->addButton(viewFilterNewerButton, 4);
+}
+
+void main_dialog::connect_commands() {
+    connect(projectListview, &QTreeWidget::itemClicked, this,
+            &main_dialog::slot_project_list_selection_changed);
+    connect(projectListview, &QTreeWidget::itemSelectionChanged, this,
+            &main_dialog::slot_project_list_selection_changed);
+    connect(fileExitAction, &QAction::triggered, this, &main_dialog::slot_exit);
+    connect(analyzeStopButton, &QPushButton::clicked, this, &main_dialog::slot_stop);
+    connect(compareBackButton, &QPushButton::clicked, this, &main_dialog::slot_main_window);
+    connect(mainPageButton, &QPushButton::clicked, this, &main_dialog::slot_main_window);
+    connect(helpContentsAction, &QAction::triggered, this, &main_dialog::slot_help_contents);
+    connect(compareHelpButton, &QPushButton::clicked, this, &main_dialog::slot_help_compare);
+    connect(helpIndexAction, &QAction::triggered, this, &main_dialog::slot_help_index);
+    connect(viewFilterAllButton, &QPushButton::clicked, this, &main_dialog::view_filter_all_slot);
+    connect(viewFilterEqualButton, &QPushButton::clicked, this, &main_dialog::view_filter_equal_slot);
+    connect(viewFilterNewerButton, &QPushButton::clicked, this, &main_dialog::view_filter_newer_slot);
+    connect(viewFilterSingleButton, &QPushButton::clicked, this, &main_dialog::view_filter_single_slot);
+    connect(viewFilterOrphanButton, &QPushButton::clicked, this, &main_dialog::view_filter_orphan_slot);
+}
+
+// A preferences file that is missing or does not read whole leaves the defaults: a record cut short
+// would hold defaults past the break in any case, mixed with the settings before it.
+void main_dialog::load_records() {
+    const std::string profile = core::application::profile();
+    preferences_record loaded;
+    if (core::application::preferences_store(profile).load("globals", loaded).whole())
+        preferences = loaded;
+    core::application::project_store(profile).load_all(projects);
+}
+
+bool main_dialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == compareListview && event->type() == QEvent::Resize) {
+        layout_compare_columns();
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void main_dialog::resizeEvent(QResizeEvent* event) {
+    layout_compare_columns();
+    QMainWindow::resizeEvent(event);
+}
+
+void main_dialog::layout_compare_columns() {
+    std::array<int, 4> measured{};
+    const int measured_columns[] = {1, 2, 5, 6};
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        compareListview->resizeColumnToContents(measured_columns[i]);
+        measured[i] = compareListview->columnWidth(measured_columns[i]);
+    }
+    compareListview->setColumnWidth(3, state_column_width);
+    const QScrollBar* bar = compareListview->verticalScrollBar();
+    const int name_width =
+        compare_name_width(compareListview->width(), measured, bar->isVisible() ? bar->width() : 0);
+    compareListview->setColumnWidth(0, name_width);
+    compareListview->setColumnWidth(4, name_width);
+}
+
+void main_dialog::closeEvent(QCloseEvent* event) {
+    slot_exit();
+    event->accept();
+}
+
+void main_dialog::slot_exit() {
+    stop_flag = true;
+    compareListview->clear();
+    QCoreApplication::exit(0);
+}
+
+void main_dialog::slot_stop() {
+    stop_flag = true;
+}
+
+void main_dialog::slot_main_window() {
+    widgetStackMain->setCurrentWidget(mainPage);
+    compareListview->clear();
+    stop_flag = true;
+    engine.clear_elements();
+}
+
+void main_dialog::slot_help_index() {}
+
+void main_dialog::slot_help_contents() {
+    guarded(this, [] { help::show_overview(); });
+}
+
+void main_dialog::slot_help_compare() {
+    guarded(this, [] { help::show_compare(); });
+}
+
+// The view filter shows every compared element, whichever button is down.
+void main_dialog::view_filter_all_slot() {}
+void main_dialog::view_filter_equal_slot() {}
+void main_dialog::view_filter_newer_slot() {}
+void main_dialog::view_filter_single_slot() {}
+void main_dialog::view_filter_orphan_slot() {}
+
+}  // namespace bv::gui

@@ -1,0 +1,105 @@
+// The main window of a windowed run without a project file: the profile's preferences and projects,
+// the project list and its summary, the one engine that compares and synchronises, and the pages
+// that show a run. Built with no parent on the windowed start's stack, on the GUI thread, which alone
+// touches it; a worker may read only the stop flag (is_stopped).
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sync/module.hpp"
+#include "sync/preferences.hpp"
+#include "sync/project.hpp"
+#include "ui_basic_main_dialog.h"
+
+class QButtonGroup;
+
+namespace bv::testing {
+struct main_dialog_access;
+}
+
+namespace bv::gui {
+
+class project_item;
+
+// The width of each of the compare list's two name columns: what the list's width leaves beside the
+// four date and size columns, the state image's 86 pixels and the vertical scroll bar (0 while it is
+// hidden), halved, less 4. A list narrower than the rest still gets the halved difference.
+int compare_name_width(int list_width, const std::array<int, 4>& measured, int scroll_bar_width);
+
+class main_dialog : public QMainWindow, public Ui::basic_main_dialog {
+    Q_OBJECT
+
+  public:
+    using project_record = sync::project::version_1_1::object;
+    using preferences_record = sync::preferences::version_1_1::object;
+
+    // Loads "globals" and every project of the profile, fills the list, registers the projects for
+    // real-time replication and shows the window. A failure to register throws, with no proxy left.
+    main_dialog();
+    ~main_dialog() override;
+    main_dialog(const main_dialog&) = delete;
+    main_dialog& operator=(const main_dialog&) = delete;
+
+    // Any thread.
+    bool is_stopped() const { return stop_flag.load(); }
+
+    void layout_compare_columns();
+
+    // The project list (main_dialog_projects.cpp).
+    void add_project_item(int position, const project_record& project);
+    void fill_project_list();
+    static void project_info_text(std::ostream& out, const project_record& project);
+    bool project_name_used(const std::string& name) const;
+    void register_projects();
+    void unregister_projects();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private slots:
+    void slot_exit();
+    void slot_stop();
+    void slot_main_window();
+    void slot_project_list_selection_changed();
+    void slot_help_index();
+    void slot_help_contents();
+    void slot_help_compare();
+    void view_filter_all_slot();
+    void view_filter_equal_slot();
+    void view_filter_newer_slot();
+    void view_filter_single_slot();
+    void view_filter_orphan_slot();
+
+  private:
+    friend struct ::bv::testing::main_dialog_access;
+
+    void set_up_lists();
+    void connect_commands();
+    void load_records();
+
+    // Takes the project of the list's selected row as the current item and project: the current item
+    // counts only while it is selected, since a click on empty space clears the selection but keeps
+    // the current item. Answers whether there is one. Every project command starts here.
+    bool take_selected_project();
+    project_record& current() { return projects[*current_project]; }
+
+    sync::module engine;
+    std::vector<project_record> projects;
+    project_item* current_item = nullptr;
+    std::optional<std::size_t> current_project;
+    preferences_record preferences;
+    QButtonGroup* view_filter = nullptr;  // a child of the window
+    std::atomic<bool> stop_flag{true};
+};
+
+}  // namespace bv::gui

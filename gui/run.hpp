@@ -1,0 +1,16 @@
+// The windowed start: the main window run, or the quicksync run of the project file that the command
+// line names. Each builds the application when none exists and runs on the process's main thread,
+// which becomes the GUI thread; each answers the process's exit code.
+#pragma once
+
+namespace bv::gui {
+
+// The quicksync run when the command line names a project file (a non-empty value), else the main
+// window run, each given the count and list unchanged.
+int run(int argc, char** argv);
+// One main window per user: -1 when another holds the instance lock, else the event loop's result.
+// The run ends only through Exit.
+int run_main_dialog(int argc, char** argv);
+int run_quicksync(int argc, char** argv);
+
+}  // namespace bv::gui
