@@ -240,8 +240,8 @@ class module {
     history_set right_history;
     std::array<std::int64_t, 4> size_bounds{};  // include low, include high, exclude low, exclude high
 
-    // Steps of execution and of the single-entry operations (execute.cpp, history_update.cpp,
-    // single_entry.cpp).
+    // Steps of execution and of the single-entry operations (module_execute.cpp, module_history.cpp,
+    // module_single_entry.cpp).
     enum class pass { create_folders, files, remove_folders };
     // False when the abort query ended the pass.
     bool execute_pass(pass which, filesystem::directory* left_backup, filesystem::directory* right_backup);
@@ -262,7 +262,7 @@ class module {
     void connect_pair();
     bool refuse_outside(const std::string& relative_path) const;
 
-    // Single-entry synchronisation of the current pair (single_entry.cpp).
+    // Single-entry synchronisation of the current pair (module_single_entry.cpp).
     struct file_stamp {
         std::int64_t size = 0;
         std::int64_t seconds = 0;
