@@ -58,15 +58,6 @@ bool module::refuse_outside(const std::string& relative_path) const {
     return true;
 }
 
-void module::connect_pair() {
-    const filesystem::connection left_connection{base_folder(true), "", ""};
-    const filesystem::connection right_connection{base_folder(false), "", ""};
-    bind_directories();
-    left_directory->connect(left_connection);
-    right_directory->connect(right_connection);
-    setup_filters();
-}
-
 bool module::stamp_of(const filesystem::directory& side, const std::string& relative_path, file_stamp& out) {
     platform::file_status status;
     if (side.status(relative_path, status) != 0 || status.kind != platform::entry_kind::file)
