@@ -47,17 +47,19 @@ class module {
     using template_record = template_::version_1_1::object;
     using preferences_record = preferences::version_1_1::object;
 
-    // What sync_progress reports: an executed element (phase 0) or the start of a phase (empty texts,
-    // action and error 0).
+    // What sync_progress reports: an executed element (phase `executed`) or the start of a phase
+    // (empty texts, action `none` and error 0).
     struct progress_info {
+        enum change : int { none = 0, created = 1, replaced = 2, removed = 3 };
         std::string path;
         std::string location;  // base folder of the side that the action changes
-        int action = 0;        // 0 none, 1 created, 2 replaced, 3 removed
+        int action = none;     // a change
         int error = 0;         // error code of the failed operation, 0 for success
         int phase = 0;
     };
 
     enum phase : int {
+        executed = 0,  // not a phase: the report of an executed element
         done = 1,  // never reported by the engine; the windows' own end line
         connecting = 2,
         reading_structures = 3,

@@ -14,9 +14,9 @@ namespace {
 // The number of folders that rotate in the project's folder mode, 0 when none does.
 int rotating_count(const project::version_1_1::object& record) {
     switch (record.folder_mode) {
-        case 1:
+        case project::first_with_each:
             return static_cast<int>(record.right_folders.size());
-        case 2:
+        case project::each_with_first:
             return static_cast<int>(record.left_folders.size());
         default:
             return 0;
@@ -30,18 +30,18 @@ void module::begin_run() {
     pass_stats = {};
     start_time = core::current_time();
     switch (project.folder_mode) {
-        case 0:
+        case project::first_with_first:
             left_index = 0;
             right_index = 0;
             break;
-        case 1:
-        case 2:
+        case project::first_with_each:
+        case project::each_with_first:
             // A stored index below 0 (a damaged file) would select no folder at all.
             if (!project.rotation || project.rotation_index < 0 ||
                 project.rotation_index >= rotating_count(project))
                 project.rotation_index = 0;
-            left_index = project.folder_mode == 1 ? 0 : project.rotation_index;
-            right_index = project.folder_mode == 1 ? project.rotation_index : 0;
+            left_index = project.folder_mode == project::first_with_each ? 0 : project.rotation_index;
+            right_index = project.folder_mode == project::first_with_each ? project.rotation_index : 0;
             break;
         default:
             break;
@@ -56,12 +56,12 @@ bool module::next_pair() {
     pass_stats = {};
     int count = -1;
     switch (project.folder_mode) {
-        case 0:
+        case project::first_with_first:
             project.rotation_index = 0;
             count = static_cast<int>(project.left_folders.size());
             break;
-        case 1:
-        case 2:
+        case project::first_with_each:
+        case project::each_with_first:
             count = rotating_count(project);
             break;
         default:
@@ -71,12 +71,12 @@ bool module::next_pair() {
         project.rotation_index = 0;
     if (project.rotation || project.rotation_index <= 0)
         return false;
-    if (project.folder_mode == 1) {
+    if (project.folder_mode == project::first_with_each) {
         left_index = 0;
         right_index = project.rotation_index;
         return true;
     }
-    if (project.folder_mode == 2) {
+    if (project.folder_mode == project::each_with_first) {
         left_index = project.rotation_index;
         right_index = 0;
         return true;
@@ -86,9 +86,9 @@ bool module::next_pair() {
 
 std::vector<std::pair<int, int>> module::run_pairs(bool every_pair) const {
     const int mode = project.folder_mode;
-    if (mode == 0)
+    if (mode == project::first_with_first)
         return {{0, 0}};
-    if (mode != 1 && mode != 2)
+    if (mode != project::first_with_each && mode != project::each_with_first)
         return {{left_index, right_index}};
     const int count = rotating_count(project);
     const bool one = project.rotation && !every_pair;
@@ -96,7 +96,8 @@ std::vector<std::pair<int, int>> module::run_pairs(bool every_pair) const {
         one && project.rotation_index >= 0 && project.rotation_index < count ? project.rotation_index : 0;
     std::vector<std::pair<int, int>> pairs;
     for (int index = first; index < (one ? first + 1 : count); ++index)
-        pairs.emplace_back(mode == 1 ? 0 : index, mode == 1 ? index : 0);
+        pairs.emplace_back(mode == project::first_with_each ? 0 : index,
+                           mode == project::first_with_each ? index : 0);
     return pairs;
 }
 

@@ -27,7 +27,7 @@ void module::close_log() {
 }
 
 void module::flush_zidaded_log() {
-    if (aborted() || preferences.log_mode == 0 || run_log->empty())
+    if (aborted() || preferences.log_mode == preferences::no_log || run_log->empty())
         return;
     const std::string text =
         "\n---- " + project.name + " - [" + core::now_text() + "] ----\n" + run_log->text();

@@ -247,7 +247,8 @@ void module::sync_pair_element(const std::string& relative_path) {
     {
         const boost::signals2::scoped_connection watch =
             sync_progress.connect([&copied](const progress_info& info) {
-                if (info.phase == 0 && info.error == 0 && (info.action == 1 || info.action == 2))
+                if (info.phase == executed && info.error == 0 &&
+                    (info.action == progress_info::created || info.action == progress_info::replaced))
                     copied.push_back(info.path);
             });
         execute();
