@@ -53,14 +53,14 @@ class module {
         enum change : int { none = 0, created = 1, replaced = 2, removed = 3 };
         std::string path;
         std::string location;  // base folder of the side that the action changes
-        int action = none;     // a change
+        int action = none;     // what the element's execution changed
         int error = 0;         // error code of the failed operation, 0 for success
-        int phase = 0;
+        int phase = executed;
     };
 
     enum phase : int {
         executed = 0,  // not a phase: the report of an executed element
-        done = 1,  // never reported by the engine; the windows' own end line
+        done = 1,      // never reported by the engine; the windows' own end line
         connecting = 2,
         reading_structures = 3,
         analyzing = 4,
@@ -257,7 +257,8 @@ class module {
     void purge_backups();
     // Writes both sets; on a failure removes both files, says so on the error channel and counts it.
     void save_history_sets(const std::string& left_name, const std::string& right_name);
-    void history_not_saved(const std::string& left_name, const std::string& right_name, const std::string& error);
+    void history_not_saved(const std::string& left_name, const std::string& right_name,
+                           const std::string& error);
     // "'<left base folder>' - '<right base folder>'", for the messages about the current pair.
     std::string pair_text() const;
     run_faults faults_;
