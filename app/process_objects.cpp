@@ -6,6 +6,7 @@
 #include "core/filesystem/monitor.hpp"
 #include "core/log_channel.hpp"
 #include "core/text.hpp"
+#include "gui/image_cache.hpp"
 #include "platform/service_manager.hpp"
 #include "sync/vss.hpp"
 #include "zidaded/queue.hpp"
@@ -26,6 +27,10 @@ const base64_tables base64;
 namespace bv::core::filesystem {
 registry monitor_registry;
 }  // namespace bv::core::filesystem
+
+namespace bv::gui {
+images image_cache;
+}  // namespace bv::gui
 
 namespace bv::instant {
 job_queue queue;

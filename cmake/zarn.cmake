@@ -11,21 +11,61 @@ function(zarn_layer_folder var)
   set(${var} ${folder} PARENT_SCOPE)
 endfunction()
 
-# zarn_library(NAME LIBS...): one static library per source folder, from every .cpp in it (an
-# interface library while the folder has none). LIBS are the libraries of the layers it may use.
+# zarn_library(NAME [QT] LIBS...): one static library per source folder, from every .cpp in it (an
+# interface library while the folder has none). LIBS are the libraries of the layers it may use. QT
+# adds the folder's headers and forms (*.ui, found in forms/) with automatic moc and uic; uic connects
+# nothing by name, and the generated form headers are on the include path of the library and its users.
 function(zarn_library name)
+  cmake_parse_arguments(L "QT" "" "" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   zarn_layer_folder(includes)
   if(sources)
+    if(L_QT)
+      file(GLOB_RECURSE qt_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp
+           ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+      list(APPEND sources ${qt_sources})
+    endif()
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${includes})
     target_compile_options(${name} PRIVATE -Wall -Wextra -Werror)
-    target_link_libraries(${name} PUBLIC ${ARGN})
+    target_link_libraries(${name} PUBLIC ${L_UNPARSED_ARGUMENTS})
+    if(L_QT)
+      set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTOUIC_OPTIONS --no-autoconnection
+                            AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/forms)
+      target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${includes})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    target_link_libraries(${name} INTERFACE ${L_UNPARSED_ARGUMENTS})
   endif()
+endfunction()
+
+# zarn_resources(LIBRARY QRC): the resource file compiled into an OBJECT target whose objects every
+# program that links LIBRARY receives itself. From a static library the linker would drop them, since
+# nothing names a symbol of theirs.
+function(zarn_resources library qrc)
+  add_library(${library}_resources OBJECT ${qrc})
+  set_target_properties(${library}_resources PROPERTIES AUTORCC ON)
+  target_link_libraries(${library}_resources PRIVATE Qt6::Core)
+  target_link_libraries(${library} INTERFACE $<TARGET_OBJECTS:${library}_resources>)
+  add_dependencies(${library} ${library}_resources)
+endfunction()
+
+# zarn_copy_folder(TARGET FROM TO): keeps a copy of the source folder FROM at TO, brought up to date
+# whenever TARGET is built; several targets may share one copy.
+function(zarn_copy_folder target from to)
+  file(RELATIVE_PATH copy ${CMAKE_BINARY_DIR} ${to})
+  string(MAKE_C_IDENTIFIER "copy_${copy}" copy)
+  if(NOT TARGET ${copy})
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${from}/*)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${copy}.stamp
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${from} ${to}
+      COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/${copy}.stamp
+      DEPENDS ${files} VERBATIM)
+    add_custom_target(${copy} DEPENDS ${CMAKE_BINARY_DIR}/${copy}.stamp)
+  endif()
+  add_dependencies(${target} ${copy})
 endfunction()
 
 # zarn_test_folder(NAME LIBS...): the GoogleTest programs of one tests/ folder: every *_test.cpp in it

@@ -24,7 +24,7 @@ log_channel& log_channel::write(const std::string& text) {
     std::lock_guard guard(lock_);
     signal_(text);
     if (echo.load(std::memory_order_relaxed))
-        platform::console::write(sink_, text.data(), text.size());
+        platform::console::write(sink_, text);
     return *this;
 }
 

@@ -24,6 +24,13 @@ std::string home_path() {
     return platform::environment::account_home();
 }
 
+std::string data_folder(std::initializer_list<std::string_view> levels) {
+    std::string folder = home_path() + "/.brevan.zarn.2.0";
+    for (const std::string_view level : levels)
+        (folder += '/') += level;
+    return folder;
+}
+
 std::string module_path() {
     return platform::environment::executable_path();
 }
@@ -49,7 +56,7 @@ std::string lock_folder() {
     const std::string runtime = get_env("XDG_RUNTIME_DIR");
     if (!runtime.empty() && boost::filesystem::is_directory(runtime))
         return runtime;
-    const std::string data = home_path() + "/.brevan.zarn.2.0";
+    const std::string data = data_folder();
     boost::system::error_code ignored;
     boost::filesystem::create_directories(data, ignored);
     return data;

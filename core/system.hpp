@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace bv::platform {
 class instance_lock;
@@ -16,6 +18,11 @@ std::string get_env(const std::string& name);  // "" when not set
 // HOMEDRIVE followed by HOMEPATH when either is set, otherwise $HOME, otherwise the account's home.
 std::string home_path();
 std::string module_path();
+
+// The per-user data folder, <home>/.brevan.zarn.2.0, or a folder below it named by its levels in order
+// (a profile, then one of the profile's categories: data_folder({"default", "projects"})). Creates
+// nothing.
+std::string data_folder(std::initializer_list<std::string_view> levels = {});
 
 // Runs the user's command line through /bin/sh; with wait, returns once it has ended. Answers whether
 // it started and, when waited for, ended with status 0.

@@ -1,5 +1,6 @@
 #include "core/time.hpp"
 
+#include <cctype>
 #include <ctime>
 
 namespace bv::core {
@@ -28,6 +29,22 @@ std::string now_text() {
 
 std::string time_text(time_value time) {
     return format_time("%c", time);
+}
+
+std::string backup_stamp(time_value time) {
+    return format_time(backup_stamp_format, time);
+}
+
+bool is_backup_stamp(const std::string& name) {
+    static const std::string form = "dddd.dd.dd dd.dd";
+    if (name.size() != form.size())
+        return false;
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+        if (form[i] == 'd' ? !digit : name[i] != form[i])
+            return false;
+    }
+    return true;
 }
 
 }  // namespace bv::core

@@ -12,6 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/paths.hpp"
+
 namespace bv::platform::change_notify {
 
 namespace {
@@ -22,15 +24,6 @@ constexpr std::uint32_t watched_changes = IN_CREATE | IN_DELETE | IN_MODIFY | IN
 // The other half of a rename is queued right after the first; this is how long a read waits for it
 // when a buffer ends between the two.
 constexpr std::chrono::milliseconds rename_half_wait{10};
-
-std::string join(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + "/" + name;
-}
-
-bool below(const std::string& path, const std::string& folder) {
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
-}
 
 // An unnamed file (O_TMPFILE) being written in a watched folder is reported under a name of the
 // kernel's own, '#' and its inode number, until it is linked under its real name; no entry of that
@@ -111,7 +104,7 @@ bool watcher::watch_tree(const std::string& relative, std::vector<record>* found
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        const std::string child = join(relative, name);
+        const std::string child = join_path(relative, name);
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
             struct stat status;
@@ -134,7 +127,7 @@ bool watcher::watch_tree(const std::string& relative, std::vector<record>* found
 
 void watcher::forget_tree(const std::string& relative) {
     for (auto it = folders_.begin(); it != folders_.end();) {
-        if (!below(it->second, relative)) {
+        if (!is_within(it->second, relative)) {
             ++it;
             continue;
         }
@@ -145,7 +138,7 @@ void watcher::forget_tree(const std::string& relative) {
 
 void watcher::move_tree(const std::string& from, const std::string& to) {
     for (auto& [watch, folder] : folders_)
-        if (below(folder, from))
+        if (is_within(folder, from))
             folder = to + folder.substr(from.size());
 }
 
@@ -214,7 +207,7 @@ std::vector<record> watcher::read() {
         const auto folder = folders_.find(event.watch);
         if (folder == folders_.end() || event.name.empty())
             continue;
-        const std::string name = join(folder->second, event.name);
+        const std::string name = join_path(folder->second, event.name);
         const bool is_folder = event.mask & IN_ISDIR;
         if (event.mask & IN_MOVED_FROM) {
             if (moved_in.count(event.cookie))

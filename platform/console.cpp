@@ -18,4 +18,8 @@ void write(stream s, const char* data, std::size_t size) noexcept {
     }
 }
 
+void write(stream s, std::string_view text) noexcept {
+    write(s, text.data(), text.size());
+}
+
 }  // namespace bv::platform::console

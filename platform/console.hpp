@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace bv::platform::console {
 
@@ -10,5 +11,6 @@ enum class stream { output, error };
 
 // Writes the bytes exactly as they are; the result is ignored by design.
 void write(stream s, const char* data, std::size_t size) noexcept;
+void write(stream s, std::string_view text) noexcept;
 
 }  // namespace bv::platform::console

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #if __has_include(<linux/openat2.h>)
 #include <linux/openat2.h>
@@ -28,6 +27,7 @@ struct open_how {
 #define SYS_openat2 437
 #endif
 
+#include "platform/paths.hpp"
 #include "platform/temporary_names.hpp"
 
 namespace bv::platform {
@@ -182,19 +182,17 @@ struct located {
 int locate(const base_folder& base, const std::string& relative, bool walk, located& out) {
     if (!relative.empty() && relative.front() == '/')
         return EXDEV;
-    const auto slash = relative.rfind('/');
-    out.name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    out.name = leaf_of(relative);
     if (out.name.empty())
         out.name = ".";
     if (out.name == "..")
         return EXDEV;
-    if (slash == std::string::npos) {
+    if (relative.find('/') == std::string::npos) {
         out.folder = base.descriptor();
         return 0;
     }
     int fd = -1;
-    if (const int error =
-            open_below(base.descriptor(), relative.substr(0, slash), O_PATH | O_DIRECTORY, walk, fd);
+    if (const int error = open_below(base.descriptor(), parent_of(relative), O_PATH | O_DIRECTORY, walk, fd);
         error != 0)
         return error;
     out.owned.reset(fd);
@@ -225,12 +223,6 @@ int rename_no_replace(int from_folder, const char* from, int to_folder, const ch
     if (::fstatat(to_folder, to, &info, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     return ::renameat(from_folder, from, to_folder, to) == 0 ? 0 : last_error();
-}
-
-std::string random_hidden_name() {
-    std::random_device random;
-    const unsigned long long bits = (static_cast<unsigned long long>(random()) << 32) | random();
-    return copy_temporary_name(bits);
 }
 
 class system_listing : public folder_listing {
@@ -364,16 +356,14 @@ class system_output : public output_file {
             return last_error();
         if (temporary_.empty()) {
             // An unnamed file cannot be linked over an existing entry: it gets a hidden name first.
-            for (int attempt = 0;; ++attempt) {
-                std::string hidden = random_hidden_name();
-                const int error = link_unnamed(hidden);
-                if (error == 0) {
-                    temporary_ = std::move(hidden);
-                    break;
-                }
-                if (error != EEXIST || attempt == 100)
-                    return error;
-            }
+            const int error = take_temporary_name(temporary_kind::copy, [this](const std::string& hidden) {
+                const int linked = link_unnamed(hidden);
+                if (linked == 0)
+                    temporary_ = hidden;
+                return linked;
+            });
+            if (error != 0)
+                return error;
         } else if (const int error = close_named(); error != 0) {
             return error;
         }
@@ -558,20 +548,13 @@ class system_files_type : public files {
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 return last_error();
         }
-        // The file system has no unnamed files: a hidden name that nobody else picks, created with the
-        // mode an ordinary new file gets.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = random_hidden_name();
-            const int fd =
-                ::openat(folder_fd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                out = std::make_unique<system_output>(fd, held.release(), std::move(name));
-                return 0;
-            }
-            if (errno != EEXIST)
-                return last_error();
-        }
-        return EEXIST;
+        // The file system has no unnamed files: a hidden name that nobody else picks.
+        std::string name;
+        const int fd = create_temporary_file(folder_fd, "", temporary_kind::copy, name);
+        if (fd < 0)
+            return last_error();
+        out = std::make_unique<system_output>(fd, held.release(), std::move(name));
+        return 0;
     }
 
     std::string message(int code) override {

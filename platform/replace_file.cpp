@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
-#include <random>
 
+#include "platform/paths.hpp"
 #include "platform/temporary_names.hpp"
 
 namespace bv::platform {
@@ -23,16 +23,9 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// The folder part of the path with its separator ("" for a bare name).
-std::string folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // Makes the rename itself durable; a folder that cannot be synced changes nothing for the reader.
 void sync_folder_of(const std::string& path) {
-    const std::string folder = folder_of(path).empty() ? "." : folder_of(path);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(parent_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -42,18 +35,10 @@ void sync_folder_of(const std::string& path) {
 }  // namespace
 
 replace_result replace_file(const std::string& path, std::string_view bytes) {
-    std::random_device random;
+    // A short hidden name of its own, not the file's name with a suffix: a name that is as long as the
+    // system allows must still be replaceable.
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        // A short hidden name of its own, not the file's name with a suffix: a name that is as long
-        // as the system allows must still be replaceable.
-        temporary = folder_of(path) + save_temporary_name(random());
-        // 0666 under the umask, as an ordinary new file would get.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = create_temporary_file(AT_FDCWD, parent_of(path), temporary_kind::save, temporary);
     if (fd < 0)
         return replace_result::not_created;
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/paths.hpp"
+
 namespace bv::platform::secret_box {
 namespace {
 
@@ -50,10 +52,7 @@ read_result read_key(const std::string& file, key& out) {
 // Writes a new key under a temporary name and links it to the key file's name, so that a process
 // racing with this one reads either no key or a whole one, and both end up with the same key.
 bool make_key(const std::string& file) {
-    const auto slash = file.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        ::mkdir(file.substr(0, slash).c_str(), 0700);
-    }
+    ::mkdir(parent_of(file).c_str(), 0700);
     key fresh;
     randombytes_buf(fresh.bytes.data(), fresh.bytes.size());
     char suffix[32];

@@ -1,8 +1,13 @@
 #include "platform/temporary_names.hpp"
 
+#include "platform/paths.hpp"
+
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <random>
 
 namespace bv::platform {
 namespace {
@@ -42,6 +47,31 @@ std::string save_temporary_name(unsigned random) {
 
 bool is_temporary_name(std::string_view name) {
     return has_form(name, ".zarn-copy-", 16) || has_form(name, ".zarn-save-", 8);
+}
+
+std::string fresh_temporary_name(temporary_kind kind) {
+    std::random_device random;
+    if (kind == temporary_kind::save)
+        return save_temporary_name(random());
+    return copy_temporary_name((static_cast<unsigned long long>(random()) << 32) | random());
+}
+
+int take_temporary_name(temporary_kind kind, const std::function<int(const std::string& name)>& take) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
+        error = take(fresh_temporary_name(kind));
+    return error;
+}
+
+int create_temporary_file(int at, const std::string& folder, temporary_kind kind, std::string& name) {
+    int fd = -1;
+    const int error = take_temporary_name(kind, [&](const std::string& candidate) {
+        name = join_path(folder, candidate);
+        fd = ::openat(at, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd >= 0 ? 0 : errno;
+    });
+    errno = error;
+    return fd;
 }
 
 }  // namespace bv::platform

@@ -1,7 +1,8 @@
 // The hidden names under which the program writes a file before it gets its real name: a copy where
-// the file system has no unnamed files, and a saved record. Pure functions, callable from any thread.
+// the file system has no unnamed files, and a saved record. Callable from any thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,19 @@ std::string save_temporary_name(unsigned random);
 // True for a name of either form, whichever process made it: a leftover of a killed copy or save is
 // never a user's file.
 bool is_temporary_name(std::string_view name);
+
+enum class temporary_kind { copy, save };
+
+// A name of the kind with fresh random bits.
+std::string fresh_temporary_name(temporary_kind kind);
+
+// Calls take with fresh names of the kind until it answers other than EEXIST (the name is another
+// entry's), a hundred times at most. Answers take's last answer: 0 once it took a name.
+int take_temporary_name(temporary_kind kind, const std::function<int(const std::string& name)>& take);
+
+// Creates a new file for writing under a fresh name of the kind, 0666 under the umask and never
+// through a link, in the folder (its path from the descriptor at, which may be AT_FDCWD; "" for at
+// itself); name gets the file's path from at. Answers the descriptor, or -1 with errno set.
+int create_temporary_file(int at, const std::string& folder, temporary_kind kind, std::string& name);
 
 }  // namespace bv::platform

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view marker = "!zk1:";
 
 std::string key_file() {
-    return bv::core::home_path() + "/.brevan.zarn.2.0/credential.key";
+    return bv::core::data_folder() + "/credential.key";
 }
 
 }  // namespace

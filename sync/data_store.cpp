@@ -89,12 +89,10 @@ data_store::data_store(std::string owner, std::string category, std::string exte
     : owner_(std::move(owner)), category_(std::move(category)), extension_(std::move(extension)) {}
 
 std::string data_store::folder() const {
-    std::string folder = bv::core::home_path();
-    for (const std::string& level : {std::string(".brevan.zarn.2.0"), owner_, category_}) {
-        folder += "/" + level;
-        if (!fs::exists(folder))
-            fs::create_directory(folder);
-    }
+    const std::string folder = bv::core::data_folder({owner_, category_});
+    for (const std::string& level : {bv::core::data_folder(), bv::core::data_folder({owner_}), folder})
+        if (!fs::exists(level))
+            fs::create_directory(level);
     return folder;
 }
 

@@ -2,7 +2,6 @@
 // copied, folders removed deepest first, each element counted and reported; with safe sync the backup
 // roots of the pair and the purge of old backup runs.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -16,22 +15,6 @@
 namespace bv::sync {
 
 namespace {
-
-constexpr const char* backup_stamp_format = "%Y.%m.%d %H.%M";
-
-// Only folders named like a backup run ("2024.01.31 17.05") are purged: whatever else lies beside
-// them, such as another project's folder when the project's name is empty, is never removed.
-bool is_backup_run_name(const std::string& name) {
-    static const std::string form = "dddd.dd.dd dd.dd";
-    if (name.size() != form.size())
-        return false;
-    for (std::size_t i = 0; i < form.size(); ++i) {
-        const bool digit = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
-        if (form[i] == 'd' ? !digit : name[i] != form[i])
-            return false;
-    }
-    return true;
-}
 
 void write_error_line(filesystem::error_code code) {
     core::verbose << "Error: Previous operation was not complete. " + filesystem::error_text(code) + "...\n";
@@ -48,8 +31,8 @@ void module::execute() {
     if (preferences.safe_sync) {
         left_backup = std::make_unique<filesystem::local_directory>(*file_layer);
         right_backup = std::make_unique<filesystem::local_directory>(*file_layer);
-        const std::string run_folder = preferences.backup_folder + "/" + project.name + "/" +
-                                       core::format_time(backup_stamp_format, start_time);
+        const std::string run_folder =
+            preferences.backup_folder + "/" + project.name + "/" + core::backup_stamp(start_time);
         const std::string pair_number = std::to_string(std::max(left_index, right_index));
         for (const auto& [backup, root] :
              {std::pair{left_backup.get(), run_folder + "/left" + pair_number},
@@ -238,7 +221,9 @@ void module::purge_backups() {
         runs.list(listing);
         std::vector<std::string> names;
         for (const auto& node : listing)
-            if (node.value.is_folder && is_backup_run_name(node.value.name))
+            // Only folders named like a backup run are purged: whatever else lies beside them, such
+            // as another project's folder when the project's name is empty, is never removed.
+            if (node.value.is_folder && core::is_backup_stamp(node.value.name))
                 names.push_back(node.value.name);
         // The listing's order is the file system's; the stamps sort by time.
         std::sort(names.begin(), names.end());

@@ -49,8 +49,7 @@ std::string log_file_path(int log_mode, const std::string& log_folder, const std
         case 2:
             return log_folder + "/zarn." + project + "." + profile + ".log";
         case 3:
-            return log_folder + "/zarn." + project + "." + profile + "." +
-                   core::format_time("%Y.%m.%d %H.%M", now) + ".log";
+            return log_folder + "/zarn." + project + "." + profile + "." + core::backup_stamp(now) + ".log";
         default:
             return {};
     }

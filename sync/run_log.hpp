@@ -36,7 +36,7 @@ class run_log_buffer {
 };
 
 // The log file that the preferences' log mode names, "" for none: mode 1 the profile's file, 2 the
-// project's, 3 one file per run named with the given time ("%Y.%m.%d %H.%M"); mode 3 replaces a file
+// project's, 3 one file per run named with the given time (core::backup_stamp); mode 3 replaces a file
 // of the same name, the others append.
 std::string log_file_path(int log_mode, const std::string& log_folder, const std::string& profile,
                           const std::string& project, core::time_value now);

@@ -11,7 +11,7 @@ bool load_infos(std::istream& stream, std::vector<info>& list) {
         return true;
     } catch (const boost::archive::archive_exception& error) {
         const std::string line = bv::sync::archive_error_text(error) + "\n";
-        platform::console::write(platform::console::stream::error, line.data(), line.size());
+        platform::console::write(platform::console::stream::error, line);
         return false;
     }
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/log_channel.hpp"
-#include "sync/filesystem/paths.hpp"
+#include "platform/paths.hpp"
 
 namespace bv::sync {
 namespace {
@@ -42,11 +42,11 @@ std::string vss::volume_root(const std::string& folder, platform::files& files) 
     while (files.status(path, info, true) != 0) {
         if (path == "/")
             return std::string();
-        path = filesystem::parent_of(path);
+        path = platform::parent_of(path);
     }
     // Up while the parent lies on the same device: the last folder reached is the mount point.
     while (path != "/") {
-        const std::string parent = filesystem::parent_of(path);
+        const std::string parent = platform::parent_of(path);
         platform::file_status parent_info;
         if (files.status(parent, parent_info, true) != 0 || parent_info.device != info.device)
             break;

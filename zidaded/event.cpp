@@ -4,18 +4,15 @@
 
 namespace bv::instant {
 
-namespace {
-void write_line(const std::string& text) {
-    platform::console::write(platform::console::stream::output, text.data(), text.size());
-}
-}  // namespace
-
 void event::process() const {
     if (kind == change) {
-        write_line("zidaded: Processing event -> " + path + "\n");
+        platform::console::write(platform::console::stream::output,
+                                 "zidaded: Processing event -> " + path + "\n");
         module->sync_element(path);
     } else if (kind == rename) {
-        write_line("zidaded: Processing event -> " + names.first + " -> " + names.second + "\n");
+        platform::console::write(
+            platform::console::stream::output,
+            "zidaded: Processing event -> " + names.first + " -> " + names.second + "\n");
         module->rename(names);
     }
 }

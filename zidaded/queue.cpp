@@ -19,17 +19,14 @@ bool names_or_holds(const std::string& path, const std::string& name) {
            (name.size() == path.size() || name[path.size()] == '/');
 }
 
-void write_error(const std::string& text) {
-    platform::console::write(platform::console::stream::error, text.data(), text.size());
-}
-
 // One job's failure (a base folder that vanished for a moment) ends that job only: every project's
 // replication goes on with the next one.
 void process_reporting_failure(const thread::job_processor& process_job, const event& job) {
     const auto report = [&job](const char* message) {
         const std::string name =
             job.kind == event::rename ? job.names.first + " -> " + job.names.second : job.path;
-        write_error("zidaded: Job failed -> " + name + ": " + message + "\n");
+        platform::console::write(platform::console::stream::error,
+                                 "zidaded: Job failed -> " + name + ": " + message + "\n");
     };
     try {
         process_job(job);
@@ -131,7 +128,8 @@ void thread::procedure(const job_processor& process_job) {
     } catch (...) {
         // Only the worker's own steps get here, never a job: nothing is being processed.
         queue.changed.notify_all();
-        write_error("zidaded: Thread was terminated unexpectedly...\n");
+        platform::console::write(platform::console::stream::error,
+                                 "zidaded: Thread was terminated unexpectedly...\n");
     }
     core::out << "zidaded: Thread has ended...\n";
 }

@@ -7,6 +7,7 @@
 
 #include "core/log_channel.hpp"
 #include "platform/console.hpp"
+#include "platform/paths.hpp"
 #include "platform/temporary_names.hpp"
 
 namespace bv::core::filesystem {
@@ -18,16 +19,9 @@ using platform::change_notify::action;
 
 constexpr auto wait_turn = 100ms;
 
-void write_console(platform::console::stream stream, const std::string& text) {
-    platform::console::write(stream, text.data(), text.size());
-}
-
 // The program's own hidden names come and go with every copy and save it makes; none is a user's file.
 bool is_own_temporary(const std::string& relative_name) {
-    const auto slash = relative_name.rfind('/');
-    return platform::is_temporary_name(slash == std::string::npos
-                                           ? std::string_view(relative_name)
-                                           : std::string_view(relative_name).substr(slash + 1));
+    return platform::is_temporary_name(platform::leaf_of(relative_name));
 }
 
 }  // namespace
@@ -71,7 +65,7 @@ bool win32_monitor::is_active() const {
 
 void win32_monitor::report_limit_fault() {
     if (watcher_.take_limit_fault())
-        write_console(platform::console::stream::error, "Monitor Fault: " + path_ + "\n");
+        platform::console::write(platform::console::stream::error, "Monitor Fault: " + path_ + "\n");
 }
 
 void win32_monitor::process_notifications() {
@@ -83,7 +77,7 @@ void win32_monitor::process_notifications() {
 
     std::string old_name;
     auto report = [&](name_signal& signal, const std::string& name, const char* text) {
-        write_console(platform::console::stream::output, path_ + ": " + name + text + "\n");
+        platform::console::write(platform::console::stream::output, path_ + ": " + name + text + "\n");
         signal(name);
     };
     // A first half of a rename without its second is a removal, a second half without its first an
@@ -116,8 +110,9 @@ void win32_monitor::process_notifications() {
                     break;
                 case action::renamed_old:
                     if (!own)
-                        write_console(platform::console::stream::output,
-                                      path_ + ": " + record.name + " [file was renamed - Old name]\n");
+                        platform::console::write(
+                            platform::console::stream::output,
+                            path_ + ": " + record.name + " [file was renamed - Old name]\n");
                     old_name = record.name;
                     break;
                 case action::renamed_new: {
@@ -139,9 +134,9 @@ void win32_monitor::process_notifications() {
                         report(removed, names.first, " [file was removed from the directory]");
                         break;
                     }
-                    write_console(platform::console::stream::output,
-                                  path_ + ": " + record.name + " [file was renamed - New name]\n" +
-                                      names.first + " [file was renamed to]" + record.name + "\n");
+                    platform::console::write(platform::console::stream::output,
+                                             path_ + ": " + record.name + " [file was renamed - New name]\n" +
+                                                 names.first + " [file was renamed to]" + record.name + "\n");
                     renamed(names);
                     break;
                 }
@@ -149,7 +144,7 @@ void win32_monitor::process_notifications() {
         }
         report_lost_half();
     } catch (...) {
-        write_console(platform::console::stream::error, "Monitor Fault: " + path_ + "\n");
+        platform::console::write(platform::console::stream::error, "Monitor Fault: " + path_ + "\n");
     }
 }
 
@@ -200,7 +195,8 @@ void monitoring_thread::procedure() {
                 dispatch_notification(handle);
         }
     } catch (...) {
-        write_console(platform::console::stream::error, "monitor: Thread was terminated unexpectedly...\n");
+        platform::console::write(platform::console::stream::error,
+                                 "monitor: Thread was terminated unexpectedly...\n");
     }
     out << "monitor: Thread has ended...\n";
 }

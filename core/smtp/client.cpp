@@ -19,10 +19,6 @@ constexpr std::size_t receive_size = 4095;
 constexpr std::size_t longest_reply = 64 * 1024;
 constexpr const char* mailer = "BV.SMTP.Client by Kestrovan.";
 
-void write_stream(platform::console::stream stream, const std::string& text) {
-    platform::console::write(stream, text.data(), text.size());
-}
-
 // A text bound for a header or a command line: a CR or LF in it would start a new one.
 std::string one_line(std::string text) {
     std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
@@ -135,7 +131,7 @@ bool client::add_recipient(const std::string& address, const std::string& name) 
 }
 
 void client::fail(const std::string& text) {
-    write_stream(platform::console::stream::error, "client: " + text + "\n");
+    platform::console::write(platform::console::stream::error, "client: " + text + "\n");
     failed_ = true;
 }
 
@@ -256,7 +252,8 @@ bool client::connect(const std::string& host, std::uint16_t port) {
 
 std::string client::format_header() const {
     if (to_.empty()) {
-        write_stream(platform::console::stream::error, "client: No message recipients available!\n");
+        platform::console::write(platform::console::stream::error,
+                                 "client: No message recipients available!\n");
         return {};
     }
     const auto join = [](const std::vector<recipient>& list) {
@@ -284,12 +281,14 @@ std::string client::format_header() const {
 bool client::send() {
     const std::string from = one_line(sender_address);
     if (from.empty()) {
-        write_stream(platform::console::stream::output, "Please specifiy a sender email address\r\n");
+        platform::console::write(platform::console::stream::output,
+                                 "Please specifiy a sender email address\r\n");
         return false;
     }
     const std::string header = format_header();
     if (header.empty()) {
-        write_stream(platform::console::stream::error, "client: Failed to format message header\r\n\n");
+        platform::console::write(platform::console::stream::error,
+                                 "client: Failed to format message header\r\n\n");
         return false;
     }
     if (!channel_) {

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/paths.hpp"
 #include "sync/filesystem/error_text.hpp"
-#include "sync/filesystem/paths.hpp"
 
 namespace bv::sync::filesystem {
 namespace {
@@ -42,7 +42,7 @@ void copy_file(platform::files& files, const platform::base_folder& source_base,
 
     // The data goes into a file without a name: destroyed unpublished on any way out, it leaves nothing.
     std::unique_ptr<platform::output_file> output;
-    check(files.create_output(target_base, parent_of(target), output));
+    check(files.create_output(target_base, platform::parent_of(target), output));
     const auto buffer = std::make_unique_for_overwrite<char[]>(copy_buffer_size);
     for (;;) {
         std::size_t got = 0;
@@ -56,8 +56,8 @@ void copy_file(platform::files& files, const platform::base_folder& source_base,
     if (!same_version(before, after))
         throw static_cast<error_code>(source_changed_error);
     check(output->set_time(before.modified));
-    check(mode == copy_mode::replacement ? output->replace(leaf_of(target))
-                                         : output->publish(leaf_of(target)));
+    check(mode == copy_mode::replacement ? output->replace(platform::leaf_of(target))
+                                         : output->publish(platform::leaf_of(target)));
 }
 
 }  // namespace bv::sync::filesystem

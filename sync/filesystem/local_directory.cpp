@@ -3,23 +3,14 @@
 #include <cerrno>
 
 #include "platform/console.hpp"
+#include "platform/paths.hpp"
 #include "platform/temporary_names.hpp"
-#include "sync/filesystem/paths.hpp"
 
 namespace bv::sync::filesystem {
 namespace {
 
 // The zero file time (1601-01-01) in Unix seconds: what a folder or a missing path reads as.
 constexpr std::int64_t zero_file_time = -11644473600;
-
-// The directory layer's own traces go straight to the standard output, not to the log channels.
-void trace(const std::string& text) {
-    platform::console::write(platform::console::stream::output, text.data(), text.size());
-}
-
-std::string join_relative(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + "/" + name;
-}
 
 }  // namespace
 
@@ -30,7 +21,8 @@ void local_directory::connect(const connection& target) {
     platform::file_status status;
     int error = files_.status(target.path, status, true);
     if (error != 0) {
-        trace("Connect Error: " + files_.message(error) + "\n");
+        platform::console::write(platform::console::stream::output,
+                                 "Connect Error: " + files_.message(error) + "\n");
         if (error != ENOENT) {
             // The listing that follows reports this failure and marks its level.
             base_error_ = error;
@@ -54,7 +46,8 @@ void local_directory::connect(const connection& target) {
     if (error != 0) {
         base_.reset();
         base_error_ = error;
-        trace("Connect Error: " + files_.message(error) + "\n");
+        platform::console::write(platform::console::stream::output,
+                                 "Connect Error: " + files_.message(error) + "\n");
         throw bad_connection(path_cannot_be_read);
     }
     connected = target;
@@ -107,8 +100,11 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
     std::unique_ptr<platform::folder_listing> listing;
     int error = base_ ? files_.open_folder(*base_, context.folder, listing) : base_error_;
     if (error != 0) {
-        trace("Error: " + files_.message(error) + "Path is: " +
-              (context.folder.empty() ? context.root : join_path(context.root, context.folder)) + "\n");
+        platform::console::write(
+            platform::console::stream::output,
+            "Error: " + files_.message(error) + "Path is: " +
+                (context.folder.empty() ? context.root : platform::join_path(context.root, context.folder)) +
+                "\n");
         level.enumeration_failed = true;
         return;
     }
@@ -127,8 +123,8 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
         if (kind != platform::entry_kind::other && !platform::is_temporary_name(name)) {
             entry found;
             found.is_folder = kind == platform::entry_kind::folder;
-            found.relative_path = join_relative(context.folder, name);
-            found.full_path = join_path(context.root, found.relative_path);
+            found.relative_path = platform::join_path(context.folder, name);
+            found.full_path = platform::join_path(context.root, found.relative_path);
             found.name = name;
             if (!found.is_folder) {
                 if (file_passes(name)) {
@@ -256,7 +252,8 @@ void local_directory::create_levels(const std::string& full) {
 void local_directory::remove_tree(const std::string& full) {
     std::string relative;
     if (!below_base(full, relative)) {
-        trace("Invalid file handle. Error is: " + files_.message(EXDEV) + "\n");
+        platform::console::write(platform::console::stream::output,
+                                 "Invalid file handle. Error is: " + files_.message(EXDEV) + "\n");
         return;
     }
     remove_folder_tree(relative);
@@ -266,23 +263,25 @@ void local_directory::remove_folder_tree(const std::string& relative) {
     std::unique_ptr<platform::folder_listing> listing;
     int error = base_ ? files_.open_folder(*base_, relative, listing) : base_error_;
     if (error != 0) {
-        trace("Invalid file handle. Error is: " + files_.message(error) + "\n");
+        platform::console::write(platform::console::stream::output,
+                                 "Invalid file handle. Error is: " + files_.message(error) + "\n");
     } else {
         for (;;) {
             std::string name;
             platform::entry_kind kind;
             error = listing->next(name, kind);
             if (error != 0) {
-                trace("Dir List Error: " + files_.message(error) + "\n");
+                platform::console::write(platform::console::stream::output,
+                                         "Dir List Error: " + files_.message(error) + "\n");
                 break;
             }
             if (name.empty())
                 break;
             // Links are removed themselves, never followed.
             if (kind == platform::entry_kind::folder) {
-                remove_folder_tree(join_relative(relative, name));
+                remove_folder_tree(platform::join_path(relative, name));
             } else {
-                files_.remove_file(*base_, join_relative(relative, name));
+                files_.remove_file(*base_, platform::join_path(relative, name));
             }
         }
         listing.reset();
@@ -292,11 +291,11 @@ void local_directory::remove_folder_tree(const std::string& relative) {
 }
 
 std::string local_directory::full_path(const std::string& relative) const {
-    return join_path(connected.path, relative);
+    return platform::join_path(connected.path, relative);
 }
 
 std::string local_directory::leaf(const std::string& path) const {
-    return leaf_of(path);
+    return platform::leaf_of(path);
 }
 
 void local_directory::copy_into(const directory& source, const std::string& relative, copy_mode mode) {
@@ -325,9 +324,8 @@ void local_directory::replace_from(const directory& source, const std::string& r
 }
 
 void local_directory::backup_from(const directory& source, const std::string& relative) {
-    const auto slash = relative.find_last_of('/');
-    if (slash != std::string::npos)
-        create_path(full_path(relative.substr(0, slash)));
+    if (relative.find('/') != std::string::npos)
+        create_path(full_path(platform::parent_of(relative)));
     copy_from(source, relative);
 }
 

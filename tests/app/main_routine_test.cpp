@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "app/options.hpp"
 #include "core/exception.hpp"
 #include "core/log_channel.hpp"
+#include "tests/support/run_program.hpp"
 
 namespace bv {
 namespace {
@@ -76,21 +75,20 @@ TEST(main_routine, an_exception_from_the_windowed_run_stops_both_threads_and_ans
     }
 }
 
-// The built program, run as a user would.
-struct program_result {
+// The built program, run as a user would with these words: its exit status and what it wrote to either
+// stream.
+struct zarn_run {
     int status;
     std::string output;
 };
 
-program_result run_zarn(const std::string& arguments) {
-    const std::string command = std::string(std::getenv("ZARN_BINARY")) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 4096> buffer{};
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+zarn_run run_zarn(const std::string& arguments) {
+    std::vector<std::string> argv{std::getenv("ZARN_BINARY")};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;)
+        argv.push_back(word);
+    const testing::program_result ran = testing::run_program(std::move(argv));
+    return {ran.status, ran.out + ran.err};
 }
 
 TEST(zarn_program, help_prints_the_table_and_ends_with_255) {

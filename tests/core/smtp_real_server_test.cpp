@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "core/log_channel.hpp"
@@ -21,6 +22,7 @@
 #include "core/system.hpp"
 #include "core/text.hpp"
 #include "platform/process.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace bv::core::smtp {
 namespace {
@@ -95,15 +97,15 @@ class smtp_real_server : public ::testing::Test {
     static void SetUpTestSuite() {
         ::signal(SIGPIPE, SIG_IGN);
         apr_initialize();
-        root_ = fs::temp_directory_path() / fs::unique_path("smtp-%%%%%%");
-        fs::create_directories(root_);
+        temp_ = std::make_unique<bv::testing::temp_folder>("smtp-");
+        root_ = temp_->path().string();
         // The server's certificate names localhost only; the other one is trusted by nobody's server.
         make_certificate("server", "subjectAltName=DNS:localhost");
         make_certificate("stranger", "subjectAltName=DNS:localhost");
     }
     static void TearDownTestSuite() {
         ::unsetenv("SSL_CERT_FILE");
-        fs::remove_all(root_);
+        temp_.reset();
         apr_terminate();
     }
 
@@ -143,6 +145,7 @@ class smtp_real_server : public ::testing::Test {
         mail.timeout = std::chrono::seconds(10);
     }
 
+    static inline std::unique_ptr<bv::testing::temp_folder> temp_;
     static inline fs::path root_;
 };
 
@@ -152,7 +155,7 @@ TEST_F(smtp_real_server, receives_a_whole_report_over_starttls_with_either_log_i
         ASSERT_NE(server.port(), 0) << "aiosmtpd did not start";
         std::string traces;
         bool sent;
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         {
             const boost::signals2::scoped_connection listening =
                 out.connect([&](const std::string& text) { traces += text; });
@@ -161,7 +164,7 @@ TEST_F(smtp_real_server, receives_a_whole_report_over_starttls_with_either_log_i
             ASSERT_TRUE(mail.connect("localhost", server.port()));
             sent = mail.send();
         }
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(sent) << errors;
         EXPECT_THAT(server.auth_log(), HasSubstr(method == 1 ? "LOGIN ann accepted" : "PLAIN ann accepted"));
         ASSERT_TRUE(server.has_message(1));
@@ -198,7 +201,7 @@ TEST_F(smtp_real_server, refused_credentials_still_run_the_dialogue_but_send_ans
     for (const auto& c : cases) {
         real_server server(folder(std::to_string(c.method)), tls_options());
         ASSERT_NE(server.port(), 0);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         {
             client mail;
             fill(mail, c.method);
@@ -207,7 +210,7 @@ TEST_F(smtp_real_server, refused_credentials_still_run_the_dialogue_but_send_ans
             ASSERT_TRUE(mail.connect("localhost", server.port()));
             EXPECT_FALSE(mail.send());
         }
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStderr();
         EXPECT_THAT(server.auth_log(), HasSubstr(c.logged));
         ASSERT_TRUE(server.has_message(1)) << "MAIL FROM, RCPT TO and DATA still went out";
         EXPECT_FALSE(server.message(1).get<bool>("authenticated"));
@@ -222,14 +225,14 @@ TEST_F(smtp_real_server, a_refused_log_in_method_gets_no_credential_lines) {
         options.insert(options.end(), {"--refuse-mechanism", mechanism});
         real_server server(folder(mechanism), options);
         ASSERT_NE(server.port(), 0);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         {
             client mail;
             fill(mail, method);
             ASSERT_TRUE(mail.connect("localhost", server.port()));
             EXPECT_FALSE(mail.send());
         }
-        testing::internal::GetCapturedStderr();
+        ::testing::internal::GetCapturedStderr();
         EXPECT_THAT(server.replies(), HasSubstr("504 5.5.4 Unrecognized authentication type"));
         EXPECT_THAT(server.replies(), Not(HasSubstr("not recognized"))) << "a credential line went out";
         EXPECT_TRUE(server.has_message(1)) << "MAIL FROM, RCPT TO and DATA still went out";
@@ -239,14 +242,14 @@ TEST_F(smtp_real_server, a_refused_log_in_method_gets_no_credential_lines) {
 TEST_F(smtp_real_server, without_tls_no_credentials_leave_but_reports_without_log_in_do) {
     real_server server(folder("plain"), {});
     ASSERT_NE(server.port(), 0);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     for (const int method : {1, 2}) {
         client mail;
         fill(mail, method);
         EXPECT_TRUE(mail.connect("localhost", server.port()));
         EXPECT_FALSE(mail.send());
     }
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("client: "));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("client: "));
     EXPECT_EQ(server.auth_log(), "") << "the server offered log-in in the clear; nothing was tried";
     EXPECT_FALSE(server.has_message(1));
 
@@ -273,14 +276,14 @@ TEST_F(smtp_real_server, a_certificate_that_fails_the_check_ends_the_connection_
         real_server server(folder(c.trusted + std::string("-") + c.host), tls_options());
         ASSERT_NE(server.port(), 0);
         trust(c.trusted);
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         {
             client mail;
             fill(mail, 2);
             EXPECT_FALSE(mail.connect(c.host, server.port())) << c.what;
             EXPECT_FALSE(mail.send()) << c.what;
         }
-        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("client: ")) << c.what;
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("client: ")) << c.what;
         EXPECT_EQ(server.auth_log(), "") << c.what;
         EXPECT_FALSE(server.has_message(1)) << c.what;
     }

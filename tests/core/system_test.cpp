@@ -36,6 +36,11 @@ TEST(environment, home_path_prefers_homedrive_and_homepath_then_home) {
     EXPECT_EQ(get_env("ZARN_SURELY_UNSET"), "");
 }
 
+TEST(environment, the_data_folder_and_its_levels_lie_in_the_home_folder) {
+    EXPECT_EQ(data_folder(), home_path() + "/.brevan.zarn.2.0");
+    EXPECT_EQ(data_folder({"work", "projects"}), home_path() + "/.brevan.zarn.2.0/work/projects");
+}
+
 TEST(module_path, is_this_test_program) {
     EXPECT_EQ(fs::path(module_path()).filename().string(), "core_tests");
 }

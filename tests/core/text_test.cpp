@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/time.hpp"
-
 namespace bv::core {
 namespace {
 
@@ -69,13 +67,6 @@ TEST(format_size, chooses_the_unit) {
     };
     for (const auto& [bytes, text] : rows)
         EXPECT_EQ(format_size(bytes), text) << bytes;
-}
-
-TEST(time_text, formats_local_time_beyond_2038) {
-    EXPECT_EQ(format_time("%Y.%m.%d %H.%M", 0), "1970.01.01 00.00");
-    EXPECT_EQ(format_time("%Y.%m.%d %H.%M", 4102444800), "2100.01.01 00.00");
-    EXPECT_EQ(format_time(std::string(2000, 'x'), 0), "");
-    EXPECT_FALSE(now_text().empty());
 }
 
 }  // namespace

@@ -196,9 +196,8 @@ TEST_F(run_status, a_history_that_cannot_be_saved_leaves_none_and_ends_with_stat
         "ls -A \"$1\" >\"$4/run.files\"\n";
     const char* binary = std::getenv("ZARN_BINARY");
     ASSERT_NE(binary, nullptr);
-    const auto wrapper = run_program(
-        "/usr/bin/unshare",
-        {"-m", "sh", "-c", script, "sh", projects.string(), binary, file, scratch.string()}, scratch);
+    const auto wrapper = testing::run_program({"/usr/bin/unshare", "-m", "sh", "-c", script, "sh",
+                                               projects.string(), binary, file, scratch.string()});
     if (wrapper.status == 77 || wrapper.status == 1)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << wrapper.err;
     ASSERT_EQ(wrapper.status, 0) << wrapper.err;

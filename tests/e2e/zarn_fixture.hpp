@@ -6,10 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,8 +19,8 @@
 #include "core/application.hpp"
 #include "sync/data_store.hpp"
 #include "sync/project.hpp"
-
-extern char** environ;
+#include "tests/support/run_program.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace bv::e2e {
 
@@ -42,12 +39,7 @@ inline std::ostream& operator<<(std::ostream& out, const entry& e) {
     return e.folder ? out << "<folder>" : out << '"' << e.bytes << "\"@" << e.time;
 }
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::read_file;
 
 inline void write_file(const fs::path& path, const std::string& bytes, std::int64_t time) {
     fs::create_directories(path.parent_path());
@@ -83,44 +75,17 @@ inline void write_tree(const fs::path& root, const tree& content) {
     }
 }
 
-struct process_result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with these arguments and the test's environment.
-inline process_result run_program(const char* binary, const std::vector<std::string>& arguments,
-                                  const fs::path& scratch) {
-    const fs::path out_file = scratch / "stdout", err_file = scratch / "stderr";
-    std::vector<std::string> argv_text{binary};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int started = ::posix_spawn(&pid, binary, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(started, 0);
-    if (started != 0)
-        return {};
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_file), read_file(err_file)};
-}
-
 // Runs the built zarn with these arguments and the test's environment.
-inline process_result run_zarn(const std::vector<std::string>& arguments, const fs::path& scratch) {
+inline testing::program_result run_zarn(const std::vector<std::string>& arguments) {
     const char* binary = std::getenv("ZARN_BINARY");
     EXPECT_NE(binary, nullptr);
     if (!binary)
         return {};
-    return run_program(binary, arguments, scratch);
+    std::vector<std::string> argv{binary};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    testing::program_result result = testing::run_program(std::move(argv));
+    EXPECT_TRUE(result.started);
+    return result;
 }
 
 // A temporary work folder with a left and a right tree, and projects stored in the test's HOME.
@@ -129,18 +94,10 @@ class zarn_test : public ::testing::Test {
     void SetUp() override {
         // Outside ctest the test would store its projects in the real data folder.
         ASSERT_NE(std::getenv("ZARN_BINARY"), nullptr) << "run through ctest (tests/run_isolated.sh)";
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp ? tmp : "/tmp") + "/zarn-e2e.XXXXXX";
-        root = ::mkdtemp(pattern.data());
         left = root / "left";
         right = root / "right";
         fs::create_directories(root / "scratch");
     }
-    void TearDown() override {
-        if (!root.empty())
-            fs::remove_all(root);
-    }
-
     // Stores a project of one folder pair and answers its file's path.
     std::string save_project(const std::string& name, int sync_type,
                              const std::vector<std::string>& left_folders,
@@ -160,11 +117,10 @@ class zarn_test : public ::testing::Test {
         return save_project(name, sync_type, {left.string()}, {right.string()});
     }
 
-    process_result zarn(const std::vector<std::string>& arguments) {
-        return run_zarn(arguments, root / "scratch");
-    }
+    testing::program_result zarn(const std::vector<std::string>& arguments) { return run_zarn(arguments); }
 
-    fs::path root, left, right;
+    testing::temp_folder temp{"zarn-e2e."};
+    fs::path root = temp.path(), left, right;
 };
 
 }  // namespace bv::e2e

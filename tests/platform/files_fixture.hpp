@@ -14,24 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.hpp"
+
 namespace bv::testing {
 
 class folder_fixture : public ::testing::Test {
   protected:
-    folder_fixture() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/zarn-files-XXXXXX";
-        root = ::mkdtemp(pattern.data());
-    }
-    ~folder_fixture() override {
-        std::error_code ignored;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(root, ignored)) {
-            if (!e.is_symlink())
-                ::chmod(e.path().c_str(), 0755);
-        }
-        std::filesystem::remove_all(root, ignored);
-    }
-
     std::string path(const std::string& relative) const { return root + "/" + relative; }
 
     void write(const std::string& relative, const std::string& content) const {
@@ -64,7 +52,8 @@ class folder_fixture : public ::testing::Test {
         return result;
     }
 
-    std::string root;
+    temp_folder temp{"zarn-files-"};
+    std::string root = temp.path().string();
 };
 
 }  // namespace bv::testing

@@ -15,21 +15,13 @@
 #include <vector>
 
 #include "core/log_channel.hpp"
+#include "core/system.hpp"
 #include "sync/archive.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace bv::testing {
 
 namespace fs = boost::filesystem;
-
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path.string(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path.string(), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // The bytes of one archive of the value.
 template <class T>
@@ -67,20 +59,18 @@ class home_test : public ::testing::Test {
     void SetUp() override {
         const char* old = std::getenv("HOME");
         old_home_ = old ? old : "";
-        home_ = fs::temp_directory_path() / fs::unique_path("home-%%%%%%%%");
-        fs::create_directories(home_);
         ::setenv("HOME", home_.string().c_str(), 1);
         connection_ = bv::core::err.connect([this](const std::string& text) { errors_ += text; });
     }
     void TearDown() override {
         connection_.disconnect();
         ::setenv("HOME", old_home_.c_str(), 1);
-        fs::remove_all(home_);
     }
 
-    fs::path data_folder() const { return home_ / ".brevan.zarn.2.0"; }
+    fs::path data_folder() const { return bv::core::data_folder(); }
 
-    fs::path home_;
+    temp_folder home_folder_{"home-"};
+    fs::path home_{home_folder_.path().string()};
     std::string errors_;
 
   private:

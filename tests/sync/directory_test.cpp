@@ -11,7 +11,6 @@
 
 #include "platform/fake_files.hpp"
 #include "sync/filesystem/local_directory.hpp"
-#include "sync/filesystem/paths.hpp"
 #include "tests/platform/files_fixture.hpp"
 
 namespace bv::sync::filesystem {
@@ -240,52 +239,6 @@ TEST_F(directory_test, the_listing_leaves_out_the_programs_own_temporary_names) 
     EXPECT_EQ(paths_of(tree),
               (std::set<std::string>{".zarn-copy-mine", "a/", "a/b.txt", "a/c.tmp", "a/deep/", "a/deep/d.txt",
                                      "empty/", "skip/", "skip/s.txt", "top.txt"}));
-}
-
-TEST(folder_tree_test, find_name_and_find_path) {
-    folder_tree tree;
-    entry a;
-    a.name = "a";
-    a.is_folder = true;
-    entry b;
-    b.name = "b";
-    entry upper;
-    upper.name = "A";
-    const auto a_node = tree.append(a);
-    tree.append(upper);
-    a_node->children.append(b);
-
-    EXPECT_EQ(tree.find_name("A")->value.name, "A");
-    EXPECT_EQ(tree.find_name("b"), tree.end());
-    EXPECT_EQ(tree.find_path("a/b").position->value.name, "b");
-    EXPECT_EQ(tree.find_path("a").level, &tree);
-    const auto missing = tree.find_path("a/x/b");
-    EXPECT_FALSE(missing.found());
-    EXPECT_EQ(missing.level, &a_node->children);
-    // A backslash belongs to the name.
-    EXPECT_FALSE(tree.find_path("a\\b").found());
-}
-
-TEST(paths_test, join_relative_and_leaf) {
-    EXPECT_EQ(join_path("/base", "a"), "/base/a");
-    EXPECT_EQ(join_path("/base/", "a"), "/base/a");
-    EXPECT_EQ(join_path("/", "a"), "/a");
-    EXPECT_EQ(relative_path_of("/base/a/b.txt", "/base"), "a/b.txt");
-    EXPECT_EQ(relative_path_of("/base/a/b.txt", "/base/"), "a/b.txt");
-    EXPECT_EQ(relative_path_of("/etc", "/"), "etc");
-    EXPECT_EQ(relative_path_of("/base", "/base"), "");
-    EXPECT_EQ(parent_of("/data/x.txt"), "/data");
-    EXPECT_EQ(parent_of("/x.txt"), "/");
-    EXPECT_EQ(parent_of("x.txt"), ".");
-    EXPECT_EQ(leaf_of("/data/x.txt"), "x.txt");
-    EXPECT_EQ(leaf_of("C:\\data\\x.txt"), "C:\\data\\x.txt");
-    EXPECT_EQ(leaf_of("x.txt"), "x.txt");
-}
-
-TEST(error_text_test, gives_the_systems_message_or_nothing) {
-    EXPECT_EQ(error_text(EACCES), "Permission denied");
-    EXPECT_EQ(error_text(EEXIST), "File exists");
-    EXPECT_EQ(error_text(99999), "");
 }
 
 // The single-entry operations, which report nothing and never throw.

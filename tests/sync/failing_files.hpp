@@ -38,28 +38,24 @@ class failing_files : public platform::fake_files {
                       std::unique_ptr<platform::output_file>& out) override {
         const std::string path = path_of(base, folder);
         const int error = path == full_folder_ ? fake_files::create_output(base, folder, out)
-                                               : platform::system_files().create_output(base, folder, out);
+                                               : files_wrapper::create_output(base, folder, out);
         if (error == 0)
             out = std::make_unique<kept_entries>(std::move(out), removals_, path);
         return error;
     }
 
   private:
-    class kept_entries : public platform::output_file {
+    class kept_entries : public platform::output_wrapper {
       public:
         kept_entries(std::unique_ptr<platform::output_file> real, const std::map<std::string, int>& kept,
                      std::string folder)
-            : real_(std::move(real)), kept_(kept), folder_(std::move(folder)) {}
-        int write(const char* data, std::size_t size) override { return real_->write(data, size); }
-        int set_time(const platform::file_time& modified) override { return real_->set_time(modified); }
-        int publish(const std::string& name) override { return real_->publish(name); }
+            : output_wrapper(std::move(real)), kept_(kept), folder_(std::move(folder)) {}
         int replace(const std::string& name) override {
             const auto failing = kept_.find(folder_ + "/" + name);
-            return failing != kept_.end() ? failing->second : real_->replace(name);
+            return failing != kept_.end() ? failing->second : output_wrapper::replace(name);
         }
 
       private:
-        std::unique_ptr<platform::output_file> real_;
         const std::map<std::string, int>& kept_;
         std::string folder_;
     };

@@ -17,13 +17,14 @@
 #include "platform/fake_files.hpp"
 #include "sync/data_store.hpp"
 #include "sync/module.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace bv::sync::testing {
 
 namespace fs = std::filesystem;
 
 // The real file layer, except that listing the chosen folders fails after their first `allowed` opens.
-class unreadable_folders : public platform::fake_files {
+class unreadable_folders : public platform::files_wrapper {
   public:
     void fail(const std::string& path, int allowed_opens = 0) { failing_.push_back({path, allowed_opens}); }
 
@@ -33,7 +34,7 @@ class unreadable_folders : public platform::fake_files {
         for (auto& [folder, allowed] : failing_)
             if (folder == path && allowed-- <= 0)
                 return EIO;
-        return fake_files::open_folder(base, relative, out);
+        return files_wrapper::open_folder(base, relative, out);
     }
 
   private:
@@ -54,8 +55,6 @@ inline std::ostream& operator<<(std::ostream& os, const list_row& r) {
 class temp_pair : public ::testing::Test {
   protected:
     temp_pair() {
-        std::string pattern = (fs::temp_directory_path() / "engine.XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
         fs::create_directories(left_base());
         fs::create_directories(right_base());
         project.name = "P";
@@ -64,11 +63,6 @@ class temp_pair : public ::testing::Test {
         project.recursive = true;
         project.time_tolerance = 2;
     }
-    ~temp_pair() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
     std::string left_base() const { return root + "/left"; }
     std::string right_base() const { return root + "/right"; }
 
@@ -96,7 +90,8 @@ class temp_pair : public ::testing::Test {
         return out;
     }
 
-    std::string root;
+    bv::testing::temp_folder temp{"engine."};
+    std::string root = temp.path().string();
     module::project_record project;
 };
 

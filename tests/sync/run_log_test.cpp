@@ -55,9 +55,8 @@ TEST(run_log, log_file_names_follow_the_log_mode) {
 }
 
 TEST(run_log, log_files_append_or_replace_and_keep_line_feeds) {
-    const auto folder = std::filesystem::temp_directory_path() / "run_log_files";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const bv::testing::temp_folder temp("run_log-");
+    const auto& folder = temp.path();
     const auto file = (folder / "a.log").string();
     EXPECT_TRUE(write_log_file(file, "one\n", false));
     EXPECT_TRUE(write_log_file(file, "two\n", false));
@@ -66,7 +65,6 @@ TEST(run_log, log_files_append_or_replace_and_keep_line_feeds) {
     EXPECT_EQ(read_file(file), "three\n");
     // A file where the log folder should be: nothing is written and nothing thrown.
     EXPECT_FALSE(write_log_file((folder / "a.log" / "b.log").string(), "x", false));
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

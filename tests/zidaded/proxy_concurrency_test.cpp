@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 #include "sync/module.hpp"
 #include "sync/templates.hpp"
 #include "tests/support/captured_fd.hpp"
+#include "tests/support/eventually.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "zidaded/queue.hpp"
 
@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using bv::testing::captured_fd;
+using bv::testing::eventually;
 using bv::testing::read_file;
 using bv::testing::write_file;
 
@@ -38,16 +39,6 @@ std::vector<std::string> waiting_jobs() {
     for (const auto& job : queue.jobs)
         jobs.push_back(job.kind == event::change ? job.path : job.names.first + ">" + job.names.second);
     return jobs;
-}
-
-// Waits until the condition holds, for a few seconds at most; answers whether it did.
-bool eventually(const std::function<bool()>& condition) {
-    for (int turn = 0; turn < 200; ++turn) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
 }
 
 class proxy_test : public ::testing::Test {

@@ -9,6 +9,9 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <memory>
+
+#include "tests/support/temp_folder.hpp"
 
 namespace bv::platform {
 namespace {
@@ -18,10 +21,10 @@ namespace fs = boost::filesystem;
 class replace_file_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / fs::unique_path("replace-%%%%%%%%");
-        fs::create_directories(folder_);
+        temp_ = std::make_unique<bv::testing::temp_folder>("replace-");
+        folder_ = temp_->path().string();
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override { temp_.reset(); }
 
     std::string contents(const fs::path& path) {
         std::ifstream in(path.string(), std::ios::binary);
@@ -35,6 +38,7 @@ class replace_file_test : public ::testing::Test {
         return found;
     }
 
+    std::unique_ptr<bv::testing::temp_folder> temp_;
     fs::path folder_;
 };
 

@@ -1,9 +1,11 @@
-#include "sync/filesystem/paths.hpp"
+#include "platform/paths.hpp"
 
-namespace bv::sync::filesystem {
+namespace bv::platform {
 
 std::string join_path(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == '/')
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
         return folder + name;
     return folder + "/" + name;
 }
@@ -27,4 +29,9 @@ std::string leaf_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace bv::sync::filesystem
+bool is_within(const std::string& path, const std::string& folder) {
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+}  // namespace bv::platform

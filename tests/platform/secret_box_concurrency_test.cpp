@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/secret_box.hpp"
+#include "tests/support/temp_folder.hpp"
 
 namespace bv::platform::secret_box {
 namespace {
@@ -15,7 +16,9 @@ namespace fs = boost::filesystem;
 
 // Processes and threads that make the user's key at the same moment end up with one key.
 TEST(credential_key, racing_first_uses_share_one_key) {
-    const fs::path folder = fs::temp_directory_path() / fs::unique_path("key-%%%%%%%%");
+    // The key's folder is made by the first use.
+    const bv::testing::temp_folder temp("key-");
+    const fs::path folder = (temp.path() / "key").string();
     const std::string key_file = (folder / "credential.key").string();
     std::vector<std::string> sealed(8);
     std::vector<std::thread> threads;
@@ -34,7 +37,6 @@ TEST(credential_key, racing_first_uses_share_one_key) {
         left.push_back(entry->path().filename().string());
     }
     EXPECT_EQ(left, std::vector<std::string>{"credential.key"});
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+// Not a test: shows each window on sample data under a real display, waits until it is exposed and
+// saves it as OUT/<name>.png, for a person to look at (scripts/screenshots.sh). Each window adds its
+// entry to `screens`.
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "gui/compare_list_item.hpp"
+#include "gui/help.hpp"
+#include "gui/image_cache.hpp"
+#include "gui/modal.hpp"
+#include "ui_basic_main_dialog.h"
+
+namespace {
+
+using bv::sync::element;
+
+// No window here may wait for a person: boxes are closed, the desktop takes no address.
+class closed_seam : public bv::gui::modal::hooks {
+  public:
+    int show_box(const bv::gui::modal::box&) override { return -1; }
+    QString choose_folder(const bv::gui::modal::folder_choice&) override { return {}; }
+    int exec_dialog(QDialog&) override { return 0; }
+    bool open_url(const QUrl&) override { return false; }
+};
+
+const QStringList compare_headers{"File name", "Modification date", "Size", "Sign",
+                                  "File name", "Modification date", "Size"};
+
+element sample(const char* path, bool is_folder, int state, int action) {
+    element entry;
+    entry.relative_path = path;
+    entry.is_folder = is_folder;
+    entry.state = state;
+    entry.action = action;
+    if (entry.has_left())
+        entry.left = {std::string("/left/") + path, 1'766'700'000, is_folder ? 0 : 48'213};
+    if (entry.has_right())
+        entry.right = {std::string("/right/") + path, 1'766'600'000, is_folder ? 0 : 1'536'000};
+    return entry;
+}
+
+// One row for each of the 29 compare images, in the order of their ids.
+std::vector<element> compare_samples() {
+    const int created = element::created, removed = element::removed, ltr = element::copy_left_to_right,
+              rtl = element::copy_right_to_left, replaced = element::replaced;
+    return {
+        sample("1 folder left", true, 2, 0),
+        sample("2 folder left, created right", true, 2, created | ltr),
+        sample("3 folder left, removed", true, 2, removed | element::remove_left),
+        sample("4 folder right", true, 3, 0),
+        sample("5 folder right, removed", true, 3, removed | element::remove_right),
+        sample("6 folder right, created left", true, 3, created | rtl),
+        sample("7 folders", true, 1, 0),
+        sample("8 equal.txt", false, 1, 0),
+        sample("9 newer left.txt", false, 6, 0),
+        sample("10 newer left, copied right.txt", false, 6, replaced | ltr),
+        sample("11 newer left, copied left.txt", false, 6, replaced | rtl),
+        sample("12 newer right.txt", false, 7, 0),
+        sample("13 newer right, copied right.txt", false, 7, replaced | ltr),
+        sample("14 newer right, copied left.txt", false, 7, replaced | rtl),
+        sample("15 new left.txt", false, 2, 0),
+        sample("16 new left, copied right.txt", false, 2, created | ltr),
+        sample("17 new left, deleted.txt", false, 2, removed | element::remove_left),
+        sample("18 new right.txt", false, 3, 0),
+        sample("19 new right, deleted.txt", false, 3, removed | element::remove_right),
+        sample("20 new right, copied left.txt", false, 3, created | rtl),
+        sample("21 orphan left.txt", false, 4, 0),
+        sample("22 orphan left, copied right.txt", false, 4, created | ltr),
+        sample("23 orphan left, deleted.txt", false, 4, removed | element::remove_left),
+        sample("24 orphan right.txt", false, 5, 0),
+        sample("25 orphan right, deleted.txt", false, 5, removed | element::remove_right),
+        sample("26 orphan right, copied left.txt", false, 5, created | rtl),
+        sample("27 conflict.txt", false, 8, 0),
+        sample("28 conflict, copied right.txt", false, 8, replaced | ltr),
+        sample("29 conflict, copied left.txt", false, 8, replaced | rtl),
+    };
+}
+
+void fill_compare_list(QTreeWidget& tree, const std::vector<element>& entries) {
+    tree.setHeaderLabels(compare_headers);
+    tree.setRootIsDecorated(false);
+    tree.setIconSize(QSize(80, 16));
+    for (const element& entry : entries)
+        new bv::gui::compare_list_item(&tree, entry);
+    for (int column = 0; column < tree.columnCount(); ++column)
+        tree.resizeColumnToContents(column);
+}
+
+// The form on a plain main window, showing one page with a little sample data.
+QWidget* form_page(int page) {
+    auto* window = new QMainWindow;
+    auto* ui = new Ui::basic_main_dialog;
+    ui->setupUi(window);
+    QObject::connect(window, &QObject::destroyed, [ui] { delete ui; });
+    ui->projectListview->setHeaderLabels({"Project name", "Last sync"});
+    ui->projectListview->header()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->projectListview->setRootIsDecorated(false);
+    for (const char* name : {"Photos", "Documents", "Music to laptop"})
+        new QTreeWidgetItem(ui->projectListview, {name, "12/24/26 6:30 PM"});
+    ui->projectListview->setCurrentItem(ui->projectListview->topLevelItem(0));
+    ui->projectInfo->setPlainText(
+        "Project: Photos\nLeft: /home/anna/Pictures\nRight: /media/backup/Pictures");
+    ui->groupBox11->hide();
+    const std::vector<element> all = compare_samples();
+    fill_compare_list(*ui->compareListview, {all.begin() + 6, all.begin() + 16});
+    ui->compareLeftFolderList->addItem("/home/anna/Pictures");
+    ui->compareRightFolderList->addItem("/media/backup/Pictures");
+    ui->analyzerLeftFolder->setText("/home/anna/Pictures");
+    ui->analyzerRightFolder->setText("/media/backup/Pictures");
+    ui->analyzeStep_Reading->setPixmap(bv::gui::image_cache.pixmap(32));
+    ui->analyzeStep_Generating->setPixmap(bv::gui::image_cache.pixmap(30));
+    ui->analyzeStep_Comparing->setPixmap(bv::gui::image_cache.pixmap(31));
+    ui->analyzeStep_Displaying->setPixmap(bv::gui::image_cache.pixmap(31));
+    ui->LabelLeftFoldersNo->setText("12");
+    ui->LabelLeftFilesNo->setText("318");
+    ui->analyzerProgressBar->setValue(40);
+    ui->syncActivityViewList->setHeaderLabels({"Location", "Action", "File name"});
+    ui->syncErrorViewList->setHeaderLabels({"Object", "Errors"});
+    ui->widgetStackMain->setCurrentIndex(page);
+    return window;
+}
+
+QWidget* compare_list() {
+    auto* tree = new QTreeWidget;
+    fill_compare_list(*tree, compare_samples());
+    tree->resize(1000, 560);
+    return tree;
+}
+
+QWidget* help_overview() {
+    bv::gui::help::show_overview();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QTextBrowser*>(widget))
+            return widget;
+    return nullptr;
+}
+
+struct screen {
+    const char* name;
+    std::function<QWidget*()> make;
+};
+
+const std::vector<screen> screens = {
+    {"main_page", [] { return form_page(0); }},
+    {"compare_page", [] { return form_page(1); }},
+    {"analyze_page", [] { return form_page(2); }},
+    {"sync_page", [] { return form_page(3); }},
+    {"compare_list", compare_list},
+    {"help_overview", help_overview},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zarn_screens OUT\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    closed_seam seam;
+    bv::gui::modal::scoped_hooks installed(seam);
+    int failures = 0;
+    for (const screen& each : screens) {
+        std::unique_ptr<QWidget> window(each.make());
+        if (!window) {
+            std::fprintf(stderr, "%s: no window\n", each.name);
+            ++failures;
+            continue;
+        }
+        window->show();
+        const bool exposed = QTest::qWaitForWindowExposed(window.get());
+        QApplication::processEvents();
+        const QString file = out.filePath(QString::fromLatin1(each.name) + ".png");
+        if (!exposed || !window->grab().save(file)) {
+            std::fprintf(stderr, "%s: not saved\n", each.name);
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,182 @@
+// Support of the window tests: a recorder that stands in for the modal seam and answers from a
+// script, a temporary pair of folder trees, storing records in the running profile, and finding
+// widgets by object name. GUI thread only.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/application.hpp"
+#include "gui/modal.hpp"
+#include "sync/data_store.hpp"
+#include "sync/preferences.hpp"
+#include "sync/project.hpp"
+#include "tests/support/temp_folder.hpp"
+
+namespace bv::testing {
+
+// One call that reached the seam, with what a person would have seen of it.
+struct modal_call {
+    enum kind_t { box, folder, dialog, open };
+    kind_t kind = box;
+    QWidget* parent = nullptr;
+    QString title;  // the box's title, the chooser's caption or the dialog's window title
+    QString text;   // the box's text or the chooser's start folder
+    QStringList buttons;
+    int default_button = -1;
+    int escape_button = -1;
+    gui::modal::icon icon = gui::modal::icon::information;
+    Qt::TextFormat format = Qt::PlainText;
+    QUrl address;
+};
+
+// Installed for its lifetime. Each call is kept in `calls` and answered by the next scripted answer,
+// which must be of its kind; a call without one fails the running test at once and is answered as if
+// the person had closed it.
+class modal_recorder : public gui::modal::hooks {
+  public:
+    modal_recorder& answer_box(int button) { return add({modal_call::box, button, {}, {}}); }
+    modal_recorder& answer_folder(const QString& folder) { return add({modal_call::folder, 0, folder, {}}); }
+    // drive gets the built dialog and answers its result.
+    modal_recorder& answer_dialog(std::function<int(QDialog&)> drive) {
+        return add({modal_call::dialog, 0, {}, std::move(drive)});
+    }
+    modal_recorder& answer_open(bool taken) { return add({modal_call::open, taken ? 1 : 0, {}, {}}); }
+
+    bool script_done() const { return script_.empty(); }
+
+    std::vector<modal_call> calls;
+
+    int show_box(const gui::modal::box& request) override {
+        modal_call call = made(modal_call::box, request.parent, request.title, request.text);
+        for (const auto& each : request.buttons)
+            call.buttons << each.text;
+        call.default_button = request.default_button;
+        call.escape_button = request.escape_button;
+        call.icon = request.icon;
+        call.format = request.format;
+        const int count = request.buttons.empty() ? 1 : static_cast<int>(request.buttons.size());
+        const answer* scripted = next(call);
+        if (!scripted)
+            return -1;
+        if (scripted->number >= count) {
+            QTest::qFail(qPrintable("scripted button " + QString::number(scripted->number) +
+                                    " is not one of the box \"" + request.title + "\""),
+                         __FILE__, __LINE__);
+            return -1;
+        }
+        return take().number;
+    }
+    QString choose_folder(const gui::modal::folder_choice& request) override {
+        const answer* scripted =
+            next(made(modal_call::folder, request.parent, request.caption, request.start));
+        return scripted ? take().folder : QString();
+    }
+    int exec_dialog(QDialog& dialog) override {
+        const answer* scripted =
+            next(made(modal_call::dialog, dialog.parentWidget(), dialog.windowTitle(), dialog.objectName()));
+        return scripted ? take().drive(dialog) : QDialog::Rejected;
+    }
+    bool open_url(const QUrl& address) override {
+        modal_call call = made(modal_call::open, nullptr, {}, {});
+        call.address = address;
+        const answer* scripted = next(call);
+        return scripted && take().number != 0;
+    }
+
+  private:
+    struct answer {
+        modal_call::kind_t kind;
+        int number;
+        QString folder;
+        std::function<int(QDialog&)> drive;
+    };
+
+    static modal_call made(modal_call::kind_t kind, QWidget* parent, const QString& title,
+                           const QString& text) {
+        modal_call call;
+        call.kind = kind;
+        call.parent = parent;
+        call.title = title;
+        call.text = text;
+        return call;
+    }
+
+    modal_recorder& add(answer scripted) {
+        script_.push_back(std::move(scripted));
+        return *this;
+    }
+
+    // Records the call and answers the scripted answer that serves it, or fails the test.
+    const answer* next(modal_call call) {
+        static const char* const kinds[] = {"box", "folder chooser", "dialog", "open"};
+        calls.push_back(call);
+        if (!script_.empty() && script_.front().kind == call.kind)
+            return &script_.front();
+        QTest::qFail(qPrintable(QString("no scripted answer for the ") + kinds[call.kind] + " \"" +
+                                call.title + "\" " + call.address.toString()),
+                     __FILE__, __LINE__);
+        return nullptr;
+    }
+    answer take() {
+        answer front = std::move(script_.front());
+        script_.pop_front();
+        return front;
+    }
+
+    std::deque<answer> script_;
+    gui::modal::scoped_hooks installed_{*this};
+};
+
+// A left and a right folder in a fresh temporary folder.
+class folder_pair {
+  public:
+    folder_pair() {
+        std::filesystem::create_directories(left());
+        std::filesystem::create_directories(right());
+    }
+    std::filesystem::path left() const { return root_.path() / "left"; }
+    std::filesystem::path right() const { return root_.path() / "right"; }
+
+    // Writes a file below a side, with the folders on its way.
+    static void write(const std::filesystem::path& side, const std::string& relative,
+                      const std::string& text = "x") {
+        const auto path = side / relative;
+        std::filesystem::create_directories(path.parent_path());
+        write_file(path, text);
+    }
+
+  private:
+    temp_folder root_;
+};
+
+// Records as the windows find them: in the running profile's data store.
+inline void store_project(const sync::project::object& project) {
+    core::application::project_store(core::application::profile()).save(project.name, project);
+}
+
+inline void store_preferences(const sync::preferences::object& preferences) {
+    core::application::preferences_store(core::application::profile()).save("globals", preferences);
+}
+
+// The descendant of that class and object name; fails the running test when there is none.
+template <class T>
+T* child(const QObject& root, const char* name) {
+    T* found = root.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        QTest::qFail(qPrintable(QString("no ") + T::staticMetaObject.className() + " named " + name),
+                     __FILE__, __LINE__);
+    return found;
+}
+
+}  // namespace bv::testing
