@@ -44,11 +44,11 @@ bool run_log_buffer::empty() const {
 std::string log_file_path(int log_mode, const std::string& log_folder, const std::string& profile,
                           const std::string& project, core::time_value now) {
     switch (log_mode) {
-        case 1:
+        case preferences::single_file:
             return log_folder + "/zarn." + profile + ".log";
-        case 2:
+        case preferences::per_project:
             return log_folder + "/zarn." + project + "." + profile + ".log";
-        case 3:
+        case preferences::per_run:
             return log_folder + "/zarn." + project + "." + profile + "." + core::backup_stamp(now) + ".log";
         default:
             return {};
