@@ -66,7 +66,7 @@ void bind(sync::module& module, int& failed_elements) {
     module.end_analyze.connect(nothing);
     module.begin_sync.connect(nothing);
     module.sync_progress.connect([&failed_elements](const sync::module::progress_info& report) {
-        if (report.error != 0 && report.action != 0)
+        if (report.error != 0 && report.action != sync::module::progress_info::none)
             ++failed_elements;
     });
     module.end_sync.connect(nothing);

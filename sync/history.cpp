@@ -2,12 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <exception>
-
-#include "core/application.hpp"
-#include "core/exception.hpp"
-#include "sync/data_store.hpp"
-#include "sync/module.hpp"
 
 namespace bv::sync {
 
@@ -46,49 +40,6 @@ std::string history_hex(std::uint32_t checksum) {
 
 std::string history_record_name(const std::string& project_name, std::uint32_t own, std::uint32_t other) {
     return project_name + "." + history_hex(own) + "." + history_hex(other);
-}
-
-}  // namespace bv::sync
-
-namespace bv::sync {
-
-std::pair<std::uint32_t, std::uint32_t> module::path_checksums() const {
-    return {history_checksum(base_folder(true)), history_checksum(base_folder(false))};
-}
-
-std::string module::history_name(bool left_set) const {
-    const auto [left, right] = path_checksums();
-    return left_set ? history_record_name(project.name, left, right)
-                    : history_record_name(project.name, right, left);
-}
-
-void module::load_history() {
-    try {
-        const std::string left_name = history_name(true);
-        const std::string right_name = history_name(false);
-        left_history.clear();
-        right_history.clear();
-        const core::application::history_store store(core::application::profile());
-        store.load(left_name, left_history);
-        store.load(right_name, right_history);
-    } catch (const std::exception&) {
-        // The sets keep what was read: a history that cannot be read makes entries look new, not deleted.
-    }
-}
-
-void module::retire_history() {
-    std::string error;
-    try {
-        const core::application::history_store store(core::application::profile());
-        error = store.discard(history_name(true));
-        if (error.empty())
-            error = store.discard(history_name(false));
-    } catch (...) {
-        error = core::failure_text(std::current_exception());
-    }
-    if (!error.empty())
-        throw core::run_refused("The history of the folder pair " + pair_text() +
-                                " cannot be taken out of use: " + error);
 }
 
 }  // namespace bv::sync

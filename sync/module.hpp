@@ -47,18 +47,20 @@ class module {
     using template_record = template_::version_1_1::object;
     using preferences_record = preferences::version_1_1::object;
 
-    // What sync_progress reports: an executed element (phase 0) or the start of a phase (empty texts,
-    // action and error 0).
+    // What sync_progress reports: an executed element (phase `executed`) or the start of a phase
+    // (empty texts, action `none` and error 0).
     struct progress_info {
+        enum change : int { none = 0, created = 1, replaced = 2, removed = 3 };
         std::string path;
         std::string location;  // base folder of the side that the action changes
-        int action = 0;        // 0 none, 1 created, 2 replaced, 3 removed
+        int action = none;     // what the element's execution changed
         int error = 0;         // error code of the failed operation, 0 for success
-        int phase = 0;
+        int phase = executed;
     };
 
     enum phase : int {
-        done = 1,  // never reported by the engine; the windows' own end line
+        executed = 0,  // not a phase: the report of an executed element
+        done = 1,      // never reported by the engine; the windows' own end line
         connecting = 2,
         reading_structures = 3,
         analyzing = 4,
@@ -93,6 +95,46 @@ class module {
         }
     };
 
+    module();
+    // Directories on the given file layer (the real one by default), for tests that make it fail.
+    explicit module(platform::files& files);
+    ~module();
+    module(const module&) = delete;
+    module& operator=(const module&) = delete;
+
+    // Set-up, before each run.
+    void set_project(const project_record& record);
+    void set_template(const template_record& record);
+    void set_preferences(const preferences_record& record);
+    void select_pair(int left, int right);
+    void clear_elements();
+    project_record get_project() const;
+    // How long the report's mail dialogue waits for each step before it gives up.
+    std::chrono::milliseconds mail_timeout = std::chrono::seconds(60);
+
+    // Runs.
+    void analyze();
+    void sync();
+    void analyze_element(const std::string& relative_path);
+    void sync_element(const std::string& relative_path);
+    void rename(const std::pair<std::string, std::string>& names);
+
+    // The (left, right) folder indices of the pairs that one run takes, in order, from the project's
+    // folder mode and rotation; every pair the project can take with every_pair.
+    std::vector<std::pair<int, int>> run_pairs(bool every_pair = false) const;
+    // Throws core::run_refused naming the first of those pairs whose folders lie one inside the
+    // other: synchronised, the right folder would nest one level deeper at every run.
+    void check_pairs(bool every_pair = false) const;
+
+    // What a run leaves behind, for the owner to read between runs.
+    const std::vector<element>& element_list() const { return elements; }
+    const history_set& left_history_set() const { return left_history; }
+    const history_set& right_history_set() const { return right_history; }
+    const stats::object& pair_stats() const { return pass_stats; }
+    std::string run_log_text() const { return run_log->text(); }
+    std::pair<int, int> current_pair() const { return {left_index, right_index}; }
+    const run_faults& faults() const { return faults_; }
+
     // The fifteen signals, in this order. A listener connected later is called later; the answering
     // signals take the last listener's answer, false with none.
     query_signal abort_query;
@@ -111,57 +153,19 @@ class module {
     boost::signals2::signal<void(const stats::object&)> sync_stats;
     notify_signal end_sync;
 
-    module();
-    // Directories on the given file layer (the real one by default), for tests that make it fail.
-    explicit module(platform::files& files);
-    ~module();
-    module(const module&) = delete;
-    module& operator=(const module&) = delete;
+    // ---- The steps of the runs above, public so that the tests can call them one by one. ----
 
-    // Set-up, before each run.
-    void set_project(const project_record& record);
-    void set_template(const template_record& record);
-    void set_preferences(const preferences_record& record);
-    void select_pair(int left, int right);
-    void clear_elements();
-    project_record get_project() const;
-
-    // Runs.
-    void analyze();
-    void sync();
-    void analyze_element(const std::string& relative_path);
-    void sync_element(const std::string& relative_path);
-    void rename(const std::pair<std::string, std::string>& names);
-
-    // What a run leaves behind, for the owner to read between runs.
-    const std::vector<element>& element_list() const { return elements; }
-    const history_set& left_history_set() const { return left_history; }
-    const history_set& right_history_set() const { return right_history; }
-    const stats::object& pair_stats() const { return pass_stats; }
-    std::string run_log_text() const { return run_log->text(); }
-    std::pair<int, int> current_pair() const { return {left_index, right_index}; }
+    // Folder pairs of one run (module_pairs.cpp).
+    void begin_run();
+    bool next_pair();
     // The current pair's base folder of one side; bad_connection "Path does not exist!" when the
     // project has no folder at that index.
     const std::string& base_folder(bool left_side) const;
-    const std::array<std::int64_t, 4>& filter_size_bounds() const { return size_bounds; }
-    const run_faults& faults() const { return faults_; }
 
-    // The (left, right) folder indices of the pairs that one run takes, in order, from the project's
-    // folder mode and rotation; every pair the project can take with every_pair.
-    std::vector<std::pair<int, int>> run_pairs(bool every_pair = false) const;
-    // Throws core::run_refused naming the first of those pairs whose folders lie one inside the
-    // other: synchronised, the right folder would nest one level deeper at every run.
-    void check_pairs(bool every_pair = false) const;
-
-    // Steps of the runs, each usable on its own by the runs above and by tests.
-
-    // Folder pairs of one run.
-    void begin_run();
-    bool next_pair();
-
-    // Listing and matching.
+    // Listing and matching (module_analysis.cpp).
     void connect_and_list(folder_tree& left, folder_tree& right);
     void setup_filters();
+    const std::array<std::int64_t, 4>& filter_size_bounds() const { return size_bounds; }
     void match_trees(folder_tree& left, folder_tree& right);
     void add_element(element item);
     void fill_entry_info(element& item);
@@ -171,20 +175,20 @@ class module {
     static bool combine(bool a, bool b, int op);
     static std::int64_t unit_bytes(int unit);
 
-    // Compare and decide.
+    // Compare and decide (module_decide.cpp).
     void decide();
     static int compare_times(const element::side& left, const element::side& right, int tolerance);
     static void resolve_action(element& item, const template_record& rules);
 
-    // Shadow copies around the execution of one pair.
+    // Shadow copies around the execution of one pair (module_snapshot.cpp).
     void prepare_snapshot();
     void release_snapshot();
 
-    // Execution.
+    // Execution (module_execute.cpp).
     void execute();
     void element_done(const element& item, std::uint32_t code);
 
-    // History sets of the current pair.
+    // History sets of the current pair (module_history.cpp).
     std::pair<std::uint32_t, std::uint32_t> path_checksums() const;
     std::string history_name(bool left_set) const;
     void load_history();
@@ -195,7 +199,8 @@ class module {
     void save_history();
     void update_history(const std::string& relative_path);
 
-    // Run log, statistics, commands and report.
+    // Run log and statistics (module_run_log.cpp), commands (module_commands.cpp) and report
+    // (module_report.cpp).
     void log_text(const std::string& text);
     void write_stats();
     void close_log();
@@ -204,19 +209,16 @@ class module {
     void run_pre_sync();
     void run_post_sync();
 
-    // Reporting.
+    // Reporting (module.cpp).
     void report_phase(int code);
     bool aborted() { return abort_query(); }
 
-    // How the directories reach the module.
+    // How the directories reach the module (module.cpp).
     void bind_directories();
     bool abort_slot() const { return false; }
     bool forward_abort() { return abort_query(); }
     void forward_found(notify_signal& signal) { signal(); }
     bool forward_missing_folder(const std::string& folder) { return missing_folder_query(folder); }
-
-    // How long the report's mail dialogue waits for each step before it gives up.
-    std::chrono::milliseconds mail_timeout = std::chrono::seconds(60);
 
   private:
     void subscribe(boost::signals2::connection& subscription, core::log_channel& channel);
@@ -240,8 +242,9 @@ class module {
     history_set right_history;
     std::array<std::int64_t, 4> size_bounds{};  // include low, include high, exclude low, exclude high
 
-    // Steps of execution and of the single-entry operations (execute.cpp, history_update.cpp,
-    // single_entry.cpp).
+    // Parts of the steps above: of execution (module_execute.cpp), of the history sets
+    // (module_history.cpp), of the folder pairs (module_pairs.cpp) and of the single-entry operations
+    // (module_single_entry.cpp).
     enum class pass { create_folders, files, remove_folders };
     // False when the abort query ended the pass.
     bool execute_pass(pass which, filesystem::directory* left_backup, filesystem::directory* right_backup);
@@ -254,7 +257,8 @@ class module {
     void purge_backups();
     // Writes both sets; on a failure removes both files, says so on the error channel and counts it.
     void save_history_sets(const std::string& left_name, const std::string& right_name);
-    void history_not_saved(const std::string& left_name, const std::string& right_name, const std::string& error);
+    void history_not_saved(const std::string& left_name, const std::string& right_name,
+                           const std::string& error);
     // "'<left base folder>' - '<right base folder>'", for the messages about the current pair.
     std::string pair_text() const;
     run_faults faults_;
@@ -262,7 +266,7 @@ class module {
     void connect_pair();
     bool refuse_outside(const std::string& relative_path) const;
 
-    // Single-entry synchronisation of the current pair (single_entry.cpp).
+    // Single-entry synchronisation of the current pair (module_single_entry.cpp).
     struct file_stamp {
         std::int64_t size = 0;
         std::int64_t seconds = 0;

@@ -2,8 +2,7 @@
 
 #include <fstream>
 
-#include "core/application.hpp"
-#include "sync/module.hpp"
+#include "core/time.hpp"
 
 namespace bv::sync {
 
@@ -45,11 +44,11 @@ bool run_log_buffer::empty() const {
 std::string log_file_path(int log_mode, const std::string& log_folder, const std::string& profile,
                           const std::string& project, core::time_value now) {
     switch (log_mode) {
-        case 1:
+        case preferences::single_file:
             return log_folder + "/zarn." + profile + ".log";
-        case 2:
+        case preferences::per_project:
             return log_folder + "/zarn." + project + "." + profile + ".log";
-        case 3:
+        case preferences::per_run:
             return log_folder + "/zarn." + project + "." + profile + "." + core::backup_stamp(now) + ".log";
         default:
             return {};
@@ -72,34 +71,6 @@ bool write_log_file(const std::string& path, const std::string& text, bool repla
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     return !file.fail();
-}
-
-void module::write_stats() {
-    run_log->append_stats(pass_stats);
-    sync_stats(pass_stats);
-}
-
-void module::close_log() {
-    run_log->close();
-    if (aborted())
-        return;
-    report_phase(writing_log);
-    const std::string path = log_file_path(preferences.log_mode, preferences.log_folder,
-                                           core::application::profile(), project.name, core::current_time());
-    if (!path.empty() && !write_log_file(path, run_log->text(), log_file_replaced(preferences.log_mode)))
-        ++faults_.unwritten_logs;
-}
-
-void module::flush_zidaded_log() {
-    if (aborted() || preferences.log_mode == 0 || run_log->empty())
-        return;
-    const std::string text =
-        "\n---- " + project.name + " - [" + core::now_text() + "] ----\n" + run_log->text();
-    const std::string profile = core::application::profile();
-    for (const std::string& path : {project_zidaded_log_path(preferences.log_folder, project.name, profile),
-                                    profile_zidaded_log_path(preferences.log_folder, profile)})
-        if (!write_log_file(path, text, false))
-            ++faults_.unwritten_logs;
 }
 
 }  // namespace bv::sync

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/time.hpp"
+#include "sync/preferences.hpp"
 #include "sync/stats.hpp"
 
 namespace bv::sync {
@@ -40,7 +41,7 @@ class run_log_buffer {
 std::string log_file_path(int log_mode, const std::string& log_folder, const std::string& profile,
                           const std::string& project, core::time_value now);
 inline bool log_file_replaced(int log_mode) {
-    return log_mode == 3;
+    return log_mode == preferences::per_run;
 }
 
 // The project's and the profile's real-time log files, in the order they are written.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "sync/project.hpp"
+
 namespace bv::sync::template_ {
 
 namespace {
@@ -22,7 +24,7 @@ constexpr built_in_codes built_ins[] = {
 }  // namespace
 
 version_1_1::object built_in(int type) {
-    if (type < 0 || type > 4)
+    if (type < project::backup || type > project::mirror)
         return {};
     const built_in_codes& table = built_ins[type];
     version_1_1::object record;
@@ -41,19 +43,19 @@ version_1_1::object built_in(int type) {
 }
 
 version_1_1::object backup() {
-    return built_in(0);
+    return built_in(project::backup);
 }
 version_1_1::object collect() {
-    return built_in(1);
+    return built_in(project::collect);
 }
 version_1_1::object distribute() {
-    return built_in(2);
+    return built_in(project::distribute);
 }
 version_1_1::object merge() {
-    return built_in(3);
+    return built_in(project::merge);
 }
 version_1_1::object mirror() {
-    return built_in(4);
+    return built_in(project::mirror);
 }
 
 }  // namespace bv::sync::template_

@@ -112,7 +112,7 @@ void tasks::create_shortcut() const {
 
 core::application::file_outcome tasks::sync_template(template_::version_1_1::object& out) const {
     const int type = project_.sync_type;
-    if (type >= 0 && type <= 4) {
+    if (type >= backup && type <= mirror) {
         out = template_::built_in(type);
         return {};
     }

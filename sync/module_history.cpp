@@ -1,17 +1,58 @@
-// Writing a folder pair's history sets: after a pair of a synchronisation from a fresh listing of both
-// sides, after a single-entry synchronisation for its one name. A set that cannot be brought up to
-// date leaves no stored set of the pair behind: the next run then takes one-sided entries for new.
-#include "sync/history_update.hpp"
+// The history sets of the current folder pair: their names, loaded before the analysis, taken out of
+// use before the pair changes, and written after a pair of a synchronisation from a fresh listing of
+// both sides, after a single-entry synchronisation for its one name. A set that cannot be brought up
+// to date leaves no stored set of the pair behind: the next run then takes one-sided entries for new.
+#include <exception>
 
 #include "core/application.hpp"
 #include "core/exception.hpp"
 #include "core/log_channel.hpp"
 #include "sync/data_store.hpp"
 #include "sync/filesystem/local_directory.hpp"
+#include "sync/history_update.hpp"
 #include "sync/module.hpp"
 #include "sync/tree_walk.hpp"
 
 namespace bv::sync {
+
+std::pair<std::uint32_t, std::uint32_t> module::path_checksums() const {
+    return {history_checksum(base_folder(true)), history_checksum(base_folder(false))};
+}
+
+std::string module::history_name(bool left_set) const {
+    const auto [left, right] = path_checksums();
+    return left_set ? history_record_name(project.name, left, right)
+                    : history_record_name(project.name, right, left);
+}
+
+void module::load_history() {
+    try {
+        const std::string left_name = history_name(true);
+        const std::string right_name = history_name(false);
+        left_history.clear();
+        right_history.clear();
+        const core::application::history_store store(core::application::profile());
+        store.load(left_name, left_history);
+        store.load(right_name, right_history);
+    } catch (const std::exception&) {
+        // The sets keep what was read: a history that cannot be read makes entries look new, not deleted.
+    }
+}
+
+void module::retire_history() {
+    std::string error;
+    try {
+        const core::application::history_store store(core::application::profile());
+        error = store.discard(history_name(true));
+        if (error.empty())
+            error = store.discard(history_name(false));
+    } catch (...) {
+        error = core::failure_text(std::current_exception());
+    }
+    if (!error.empty())
+        throw core::run_refused("The history of the folder pair " + pair_text() +
+                                " cannot be taken out of use: " + error);
+}
 
 void module::save_history() {
     report_phase(writing_history);

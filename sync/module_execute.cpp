@@ -246,13 +246,13 @@ void module::element_done(const element& item, std::uint32_t code) {
     info.error = static_cast<int>(code);
     int* counter = nullptr;
     if (item.action & element::created) {
-        info.action = 1;
+        info.action = progress_info::created;
         counter = item.is_folder ? &pass_stats.folders_created : &pass_stats.files_copied;
     } else if (item.action & element::replaced) {
-        info.action = 2;
+        info.action = progress_info::replaced;
         counter = &pass_stats.files_replaced;
     } else if (item.action & element::removed) {
-        info.action = 3;
+        info.action = progress_info::removed;
         counter = item.is_folder ? &pass_stats.folders_deleted : &pass_stats.files_deleted;
     }
     if (counter != nullptr)

@@ -54,14 +54,6 @@ void module::analyze() {
     end_analyze();
 }
 
-const std::string& module::base_folder(bool left_side) const {
-    const auto& folders = left_side ? project.left_folders : project.right_folders;
-    const int index = left_side ? left_index : right_index;
-    if (index < 0 || static_cast<std::size_t>(index) >= folders.size())
-        throw filesystem::bad_connection(filesystem::path_does_not_exist);
-    return folders[static_cast<std::size_t>(index)];
-}
-
 void module::connect_and_list(folder_tree& left, folder_tree& right) {
     connect_pair();
     report_phase(reading_structures);

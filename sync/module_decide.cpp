@@ -15,12 +15,12 @@ constexpr int delete_right = element::removed | element::remove_right;
 constexpr int replace_right = element::replaced | element::remove_right | element::copy_left_to_right;
 constexpr int replace_left = element::replaced | element::remove_left | element::copy_right_to_left;
 
-// Rule code 1 makes the right side like the left, code 2 the left like the right.
+// The rule left_to_right makes the right side like the left, right_to_left the left like the right.
 int by_rule(int rule, int left_to_right, int right_to_left) {
     switch (rule) {
-        case 1:
+        case template_::left_to_right:
             return left_to_right;
-        case 2:
+        case template_::right_to_left:
             return right_to_left;
         default:
             return 0;
@@ -46,9 +46,9 @@ int conflict_action(const element& item, int rule) {
     const std::int64_t left = item.left.size;
     const std::int64_t right = item.right.size;
     switch (rule) {
-        case 3:  // the smaller replaces the bigger
+        case template_::smaller_replaces_bigger:
             return left < right ? replace_right : left > right ? replace_left : 0;
-        case 4:  // the bigger replaces the smaller
+        case template_::bigger_replaces_smaller:
             return left < right ? replace_left : left > right ? replace_right : 0;
         default:
             return by_rule(rule, replace_right, replace_left);

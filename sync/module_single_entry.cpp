@@ -58,15 +58,6 @@ bool module::refuse_outside(const std::string& relative_path) const {
     return true;
 }
 
-void module::connect_pair() {
-    const filesystem::connection left_connection{base_folder(true), "", ""};
-    const filesystem::connection right_connection{base_folder(false), "", ""};
-    bind_directories();
-    left_directory->connect(left_connection);
-    right_directory->connect(right_connection);
-    setup_filters();
-}
-
 bool module::stamp_of(const filesystem::directory& side, const std::string& relative_path, file_stamp& out) {
     platform::file_status status;
     if (side.status(relative_path, status) != 0 || status.kind != platform::entry_kind::file)
@@ -256,7 +247,8 @@ void module::sync_pair_element(const std::string& relative_path) {
     {
         const boost::signals2::scoped_connection watch =
             sync_progress.connect([&copied](const progress_info& info) {
-                if (info.phase == 0 && info.error == 0 && (info.action == 1 || info.action == 2))
+                if (info.phase == executed && info.error == 0 &&
+                    (info.action == progress_info::created || info.action == progress_info::replaced))
                     copied.push_back(info.path);
             });
         execute();
