@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -20,6 +21,7 @@
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
+#include "gui/wizard/dialog.hpp"
 #include "tests/gui/window_support.hpp"
 #include "ui_basic_main_dialog.h"
 
@@ -166,6 +168,23 @@ QWidget* help_overview() {
     return nullptr;
 }
 
+// A new wizard on one of its pages, its first page showing one of the folder pages, with sample
+// folders a person might have typed.
+QWidget* wizard_page(QPushButton* bv::gui::wizard::dialog::*page_button, int folder_page) {
+    auto* wizard = new bv::gui::wizard::dialog;
+    wizard->projectName->setText("Photos");
+    wizard->projectComment->setText("Pictures to the backup disk");
+    wizard->leftDirectory->setText("/home/anna/Pictures");
+    wizard->leftDirectoryMulti->setText("/home/anna/Pictures");
+    wizard->rightDirectory->setText("/media/backup/Pictures");
+    wizard->rightDirectoryMulti->setText("/media/backup/Pictures");
+    wizard->leftDirectoryList->addItems({"/home/anna/Pictures", "/home/anna/Camera"});
+    wizard->rightDirectoryList->addItems({"/media/backup/Pictures", "/media/laptop/Pictures"});
+    wizard->folderSelect->setCurrentIndex(folder_page);
+    (wizard->*page_button)->click();
+    return wizard;
+}
+
 struct screen {
     const char* name;
     std::function<QWidget*()> make;
@@ -179,6 +198,24 @@ const std::vector<screen> screens = {
     {"sync_page", [] { return form_page(3); }},
     {"compare_list", compare_list},
     {"help_overview", help_overview},
+    {"wizard_what", [] { return wizard_page(&bv::gui::wizard::dialog::basicButton, 0); }},
+    {"wizard_what_page_3", [] { return wizard_page(&bv::gui::wizard::dialog::basicButton, 1); }},
+    {"wizard_what_page_4", [] { return wizard_page(&bv::gui::wizard::dialog::basicButton, 2); }},
+    {"wizard_how", [] { return wizard_page(&bv::gui::wizard::dialog::settingsButton, 0); }},
+    {"wizard_what_not", [] { return wizard_page(&bv::gui::wizard::dialog::filtersButton, 0); }},
+    {"wizard_when", [] { return wizard_page(&bv::gui::wizard::dialog::scheduleButton, 0); }},
+    {"wizard_when_automatic",
+     [] {
+         auto* wizard = wizard_page(&bv::gui::wizard::dialog::scheduleButton, 0);
+         wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(1);
+         return wizard;
+     }},
+    {"wizard_when_on_demand",
+     [] {
+         auto* wizard = wizard_page(&bv::gui::wizard::dialog::scheduleButton, 0);
+         wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(2);
+         return wizard;
+     }},
 };
 
 }  // namespace
