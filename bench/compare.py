@@ -82,9 +82,9 @@ def bench(count, binary, work, keep):
     for left, right in trees.values():
         make_tree.build(left, count, seed=1, large=min(4, count))
         os.makedirs(right)
-    store = os.path.join(home, ".brevan.zarn.2.0", "default", "projects")
-    os.makedirs(store)
-    project = os.path.join(store, "bench.zarn.proj")
+    # The project file may lie anywhere; zarn makes its own data folder under HOME for the history.
+    os.makedirs(home)
+    project = os.path.join(base, "bench.zarn.proj")
     with open(project, "w") as out:
         out.write(mirror_project("bench", *trees["zarn"]))
     env = dict(os.environ, HOME=home, LC_ALL="C.UTF-8")
