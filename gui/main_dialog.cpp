@@ -13,6 +13,7 @@
 
 #include "core/application.hpp"
 #include "gui/dialogs/about.hpp"
+#include "gui/dialogs/update.hpp"
 #include "gui/guard.hpp"
 #include "gui/help.hpp"
 #include "gui/modal.hpp"
@@ -104,6 +105,7 @@ void main_dialog::connect_commands() {
     connect(helpIndexAction, &QAction::triggered, this, &main_dialog::slot_help_index);
     connect(aboutButton, &QPushButton::clicked, this, &main_dialog::slot_help_about);
     connect(helpAboutAction, &QAction::triggered, this, &main_dialog::slot_help_about);
+    connect(helpCheckForUpdatesAction, &QAction::triggered, this, &main_dialog::slot_help_update);
     connect(viewFilterAllButton, &QPushButton::clicked, this, &main_dialog::view_filter_all_slot);
     connect(viewFilterEqualButton, &QPushButton::clicked, this, &main_dialog::view_filter_equal_slot);
     connect(viewFilterNewerButton, &QPushButton::clicked, this, &main_dialog::view_filter_newer_slot);
@@ -184,6 +186,13 @@ void main_dialog::slot_help_compare() {
 void main_dialog::slot_help_about() {
     guarded(this, [this] {
         about::dialog box(this);
+        modal::exec(box);
+    });
+}
+
+void main_dialog::slot_help_update() {
+    guarded(this, [this] {
+        update::dialog box(this);
         modal::exec(box);
     });
 }

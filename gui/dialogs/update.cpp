@@ -61,18 +61,20 @@ dialog::~dialog() {
     QCoreApplication::removePostedEvents(this, done_event::type);
 }
 
+bool dialog::ask(const QString& title, const QString& text) {
+    return modal::show({this,
+                        modal::icon::question,
+                        title,
+                        text,
+                        {{tr("&Yes"), QMessageBox::YesRole}, {tr("&No"), QMessageBox::NoRole}},
+                        0,
+                        1}) == 0;
+}
+
 void dialog::checkForUpdatesSlot() {
-    const modal::box question{
-        this,
-        modal::icon::question,
-        tr("Go online?"),
-        tr("Zarn will now connect to ") + QUrl(to_qstring(core::application::web_server())).host() +
-            tr(" to get update information.\nAre you sure you want to continue?"),
-        {{tr("&Yes"), QMessageBox::YesRole}, {tr("&No"), QMessageBox::NoRole}},
-        0,
-        1,
-    };
-    if (modal::show(question) != 0)
+    if (!ask(tr("Go online?"), tr("Zarn will now connect to ") +
+                                   QUrl(to_qstring(core::application::web_server())).host() +
+                                   tr(" to get update information.\nAre you sure you want to continue?")))
         return;
     buffer.str("");
     buffer.clear();
@@ -101,17 +103,9 @@ void dialog::show_result(const std::vector<core::application::info>& list) {
                                     [&](const core::application::info& each) { return each > running; });
     if (newer != list.end()) {
         const QString page = to_qstring(download_page());
-        const modal::box question{
-            this,
-            modal::icon::question,
-            tr("Updates available"),
-            tr("A new version is available for download.\nWould you like Zarn to launch the web browser for "
-               "you?"),
-            {{tr("&Yes"), QMessageBox::YesRole}, {tr("&No"), QMessageBox::NoRole}},
-            0,
-            1,
-        };
-        if (modal::show(question) == 0)
+        if (ask(tr("Updates available"),
+                tr("A new version is available for download.\nWould you like Zarn to launch the web browser "
+                   "for you?")))
             modal::open_url(QUrl(page));
         status->setText(tr("Status: New version available!"));
         text = tr("Download Page: %1\nChangeLog:\n\n").arg(page);

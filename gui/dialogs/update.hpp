@@ -65,6 +65,8 @@ class dialog : public QDialog, public Ui::basic_update_dialog {
   private:
     friend class update::thread;
 
+    // A question box with Yes and No; whether the answer was Yes.
+    bool ask(const QString& title, const QString& text);
     void show_result(const std::vector<core::application::info>& list);
 
     std::unique_ptr<update::thread> worker;
