@@ -125,6 +125,31 @@ class update_dialog_test : public QObject {
         }
     }
 
+    void a_data_folder_that_cannot_be_made_shows_the_error_and_no_dialog() {
+        bv::gui::main_dialog window;
+        const auto owner = data_folder() / "default";
+        std::filesystem::remove_all(owner);
+        bv::testing::write_file(owner, "a file where the owner's folder belongs");
+        {
+            bv::testing::modal_recorder seam;
+            seam.answer_box(0);
+            window.helpCheckForUpdatesAction->trigger();
+            QVERIFY(seam.script_done());
+            QCOMPARE(seam.calls.size(), std::size_t{1});
+            QCOMPARE(seam.calls[0].title, QStringLiteral("Error"));
+            QCOMPARE(seam.calls[0].icon, bv::gui::modal::icon::critical);
+            QVERIFY(!seam.calls[0].text.isEmpty());
+        }
+        std::filesystem::remove(owner);
+        std::filesystem::create_directories(owner / "global" / "zarn.nfo");
+        bv::testing::modal_recorder seam;
+        seam.answer_dialog([](QDialog&) { return 0; });
+        window.helpCheckForUpdatesAction->trigger();
+        QVERIFY(seam.script_done());
+        QCOMPARE(seam.calls.size(), std::size_t{1});
+        std::filesystem::remove_all(owner);
+    }
+
     void goes_online_only_after_yes() {
         version_server server(ok(archive({bv::core::application::current_version()})));
         dialog box;
