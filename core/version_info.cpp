@@ -1,5 +1,6 @@
 #include "core/version_info.hpp"
 
+#include <iomanip>
 #include <utility>
 
 namespace bv::core::application {
@@ -115,6 +116,13 @@ const info& version_2_5_2565() {
 
 const info& current_version() {
     return version_2_5_2565();
+}
+
+std::ostream& operator<<(std::ostream& stream, const info& version) {
+    stream << version.name << ' ' << std::dec << version.major << '.' << std::setfill('0') << std::setw(2)
+           << version.minor << " Build " << std::setw(4) << version.build;
+    stream.width(0);
+    return stream;
 }
 
 std::vector<info> release_history() {

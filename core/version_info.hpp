@@ -9,6 +9,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -47,6 +48,10 @@ const info& version_2_5_2564();
 const info& version_2_5_2565();
 
 const info& current_version();
+
+// The version line, "Zarnwell 2.05 Build 2565": the minor number with at least two digits and the
+// build with at least four, filled with '0'. No line end; the stream keeps the fill '0' and width 0.
+std::ostream& operator<<(std::ostream& stream, const info& version);
 // A new list of copies of the nine records above, oldest first.
 std::vector<info> release_history();
 

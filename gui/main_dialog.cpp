@@ -12,8 +12,11 @@
 #include <numeric>
 
 #include "core/application.hpp"
+#include "gui/dialogs/about.hpp"
+#include "gui/dialogs/update.hpp"
 #include "gui/guard.hpp"
 #include "gui/help.hpp"
+#include "gui/modal.hpp"
 #include "sync/data_store.hpp"
 
 namespace bv::gui {
@@ -100,6 +103,9 @@ void main_dialog::connect_commands() {
     connect(helpContentsAction, &QAction::triggered, this, &main_dialog::slot_help_contents);
     connect(compareHelpButton, &QPushButton::clicked, this, &main_dialog::slot_help_compare);
     connect(helpIndexAction, &QAction::triggered, this, &main_dialog::slot_help_index);
+    connect(aboutButton, &QPushButton::clicked, this, &main_dialog::slot_help_about);
+    connect(helpAboutAction, &QAction::triggered, this, &main_dialog::slot_help_about);
+    connect(helpCheckForUpdatesAction, &QAction::triggered, this, &main_dialog::slot_help_update);
     connect(viewFilterAllButton, &QPushButton::clicked, this, &main_dialog::view_filter_all_slot);
     connect(viewFilterEqualButton, &QPushButton::clicked, this, &main_dialog::view_filter_equal_slot);
     connect(viewFilterNewerButton, &QPushButton::clicked, this, &main_dialog::view_filter_newer_slot);
@@ -175,6 +181,20 @@ void main_dialog::slot_help_contents() {
 
 void main_dialog::slot_help_compare() {
     guarded(this, [] { help::show_compare(); });
+}
+
+void main_dialog::slot_help_about() {
+    guarded(this, [this] {
+        about::dialog box(this);
+        modal::exec(box);
+    });
+}
+
+void main_dialog::slot_help_update() {
+    guarded(this, [this] {
+        update::dialog box(this);
+        modal::exec(box);
+    });
 }
 
 // The view filter shows every compared element, whichever button is down.

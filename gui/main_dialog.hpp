@@ -74,6 +74,8 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog {
     void slot_help_index();
     void slot_help_contents();
     void slot_help_compare();
+    void slot_help_about();
+    void slot_help_update();
     void view_filter_all_slot();
     void view_filter_equal_slot();
     void view_filter_newer_slot();

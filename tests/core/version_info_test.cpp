@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace bv::core::application {
@@ -53,6 +55,24 @@ TEST(release_history, the_running_version_is_2_5_2565) {
         "- Changed: Default behavior is to abort if the path doesn't exist, this issue caused items to be "
         "considered deleted on network drives.");
     EXPECT_EQ(&running, &version_2_5_2565());
+}
+
+TEST(version_line, fills_minor_to_two_and_build_to_four_digits) {
+    const struct {
+        info version;
+        std::string line;
+    } cases[] = {
+        {{"Example", 3, 0, 12, {}}, "Example 3.00 Build 0012"},
+        {{"Example", 10, 123, 12345, {}}, "Example 10.123 Build 12345"},
+        {current_version(), "Zarnwell 2.05 Build 2565"},
+    };
+    for (const auto& each : cases) {
+        std::ostringstream stream;
+        stream << std::hex << each.version;
+        EXPECT_EQ(stream.str(), each.line);
+        EXPECT_EQ(stream.fill(), '0');
+        EXPECT_EQ(stream.width(), 0);
+    }
 }
 
 }  // namespace

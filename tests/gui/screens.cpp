@@ -11,17 +11,22 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "gui/compare_list_item.hpp"
+#include "gui/dialogs/about.hpp"
+#include "gui/dialogs/update.hpp"
 #include "gui/help.hpp"
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
 #include "gui/wizard/dialog.hpp"
+#include "sync/archive.hpp"
+#include "tests/core/http_script_server.hpp"
 #include "tests/gui/window_support.hpp"
 #include "ui_basic_main_dialog.h"
 
@@ -185,6 +190,27 @@ QWidget* wizard_page(QPushButton* bv::gui::wizard::dialog::*page_button, int fol
     return wizard;
 }
 
+// The update dialog after a check against a loopback server that offers a newer version, every box
+// answered with its first button.
+QWidget* update_checked() {
+    struct yes_seam : closed_seam {
+        int show_box(const bv::gui::modal::box&) override { return 0; }
+    } yes;
+    std::vector<bv::core::application::info> list = bv::core::application::release_history();
+    list.push_back({"Zarnwell", 2, 6, 2600, {"- Added: A sample change of a newer version."}});
+    std::ostringstream body;
+    bv::sync::write_archive(body, list);
+    static bv::test::http_script_server server(
+        {{"/zarn/zarn.nfo", {bv::test::http_response("200 OK", body.str())}}});
+    ::setenv("ZARN_WEB_SERVER", server.url("").c_str(), 1);
+    auto* box = new bv::gui::update::dialog;
+    bv::gui::modal::scoped_hooks installed(yes);
+    box->checkButton->click();
+    if (!QTest::qWaitFor([box] { return box->checkButton->isEnabled(); }, 30'000))
+        std::fprintf(stderr, "update_checked: the check did not end\n");
+    return box;
+}
+
 struct screen {
     const char* name;
     std::function<QWidget*()> make;
@@ -216,6 +242,9 @@ const std::vector<screen> screens = {
          wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(2);
          return wizard;
      }},
+    {"about", [] { return new bv::gui::about::dialog; }},
+    {"update", [] { return new bv::gui::update::dialog; }},
+    {"update_checked", update_checked},
 };
 
 }  // namespace
