@@ -55,15 +55,14 @@ class event_queue {
         std::lock_guard<std::mutex> held(lock_);
         return events_.empty();
     }
-    // Runs every event until `until` holds with the queue empty, or a minute without events passes.
+    // Runs every event until `until`, asked before each one, holds with the queue empty, or a minute
+    // without events passes.
     template <class Until>
     bool run_until(Until until) {
         for (;;) {
-            {
-                std::unique_lock<std::mutex> held(lock_);
-                if (events_.empty() && until())
-                    return true;
-            }
+            const bool reached = until();
+            if (reached && empty())
+                return true;
             std::unique_ptr<QEvent> event = take();
             if (!event)
                 return false;

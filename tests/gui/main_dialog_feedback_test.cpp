@@ -27,6 +27,7 @@ namespace {
 using bv::gui::main_dialog;
 using bv::testing::feedback_access;
 using bv::testing::folder_pair;
+using bv::testing::mirror_project;
 namespace events = bv::gui::events;
 namespace fs = std::filesystem;
 
@@ -47,18 +48,6 @@ QStringList column(const QTreeWidget& tree, int index) {
     for (int i = 0; i < tree.topLevelItemCount(); ++i)
         texts << tree.topLevelItem(i)->text(index);
     return texts;
-}
-
-bv::sync::project::object mirror_project(const fs::path& left, const std::vector<fs::path>& rights) {
-    bv::sync::project::object project;
-    project.name = "Run";
-    project.left_folders = {left.string()};
-    for (const auto& right : rights)
-        project.right_folders.push_back(right.string());
-    project.folder_mode = bv::sync::project::first_with_each;
-    project.sync_type = bv::sync::project::mirror;
-    project.recursive = true;
-    return project;
 }
 
 }  // namespace

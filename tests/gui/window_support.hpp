@@ -256,9 +256,26 @@ struct feedback_access {
     static void replace_post(gui::main_dialog& window, gui::post_function post) {
         window.post_event = std::move(post);
     }
+    static void set_preferences(gui::main_dialog& window, const sync::preferences::object& preferences) {
+        window.preferences = preferences;
+    }
     static gui::analyze_thread& compare_worker(gui::main_dialog& window) { return window.compare_worker; }
     static gui::sync_thread& sync_worker(gui::main_dialog& window) { return window.sync_worker; }
     static gui::question_registry& questions(gui::main_dialog& window) { return window.questions; }
 };
+
+// A Mirror project, recursive, of the left folder with each right folder in turn.
+inline sync::project::object mirror_project(const std::filesystem::path& left,
+                                            const std::vector<std::filesystem::path>& rights) {
+    sync::project::object project;
+    project.name = "Run";
+    project.left_folders = {left.string()};
+    for (const auto& right : rights)
+        project.right_folders.push_back(right.string());
+    project.folder_mode = sync::project::first_with_each;
+    project.sync_type = sync::project::mirror;
+    project.recursive = true;
+    return project;
+}
 
 }  // namespace bv::testing
