@@ -358,8 +358,9 @@ class feedback_concurrency_test : public QObject {
         const fs::path flag = trees.right().parent_path() / "flag";
         bv::sync::preferences::object preferences;
         preferences.pre_sync = true;
-        preferences.pre_sync_commands = {"touch '" + started.string() + "'; while [ ! -e '" + flag.string() +
-                                         "' ]; do sleep 0.05; done"};
+        // Bounded, so that a test that dies leaves no command behind.
+        preferences.pre_sync_commands = {"touch '" + started.string() + "'; for i in $(seq 600); do [ -e '" +
+                                         flag.string() + "' ] && break; sleep 0.05; done"};
         feedback_access::set_preferences(*window, preferences);
         feedback_access::start_sync(*window, mirror_project(trees.left(), {trees.right()}));
         QTRY_VERIFY_WITH_TIMEOUT(fs::exists(started), 30'000);
