@@ -54,6 +54,13 @@ main_dialog::main_dialog() : QMainWindow(nullptr) {
 
 main_dialog::~main_dialog() {
     stop_flag = true;
+    // A worker that waits for an answer would never end: the questions are answered No first.
+    questions.close();
+    // The run goes on to its end, which may take long: no frozen window stays on screen meanwhile.
+    if (sync_worker.isRunning())
+        hide();
+    compare_worker.wait();
+    sync_worker.wait();
     unregister_projects();
     compareListview->removeEventFilter(this);
 }
@@ -81,6 +88,7 @@ void main_dialog::set_up_lists() {
     syncActivityViewList->setRootIsDecorated(false);
     syncErrorViewList->setHeaderLabels({tr("Object"), tr("Errors")});
     syncErrorViewList->setRootIsDecorated(false);
+    syncFilenameProgress->setTextFormat(Qt::PlainText);
 
     view_filter = new QButtonGroup(this);
     view_filter->setExclusive(true);

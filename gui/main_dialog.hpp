@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "gui/analyze_thread.hpp"
+#include "gui/events.hpp"
+#include "gui/question.hpp"
+#include "gui/sync_dialog.hpp"
+#include "gui/sync_thread.hpp"
 #include "sync/module.hpp"
 #include "sync/preferences.hpp"
 #include "sync/project.hpp"
@@ -23,7 +28,8 @@ class QButtonGroup;
 
 namespace bv::testing {
 struct main_dialog_access;
-}
+struct feedback_access;
+}  // namespace bv::testing
 
 namespace bv::gui {
 
@@ -34,7 +40,7 @@ class project_item;
 // hidden), halved, less 4. A list narrower than the rest still gets the halved difference.
 int compare_name_width(int list_width, const std::array<int, 4>& measured, int scroll_bar_width);
 
-class main_dialog : public QMainWindow, public Ui::basic_main_dialog {
+class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public sync_dialog {
     Q_OBJECT
 
   public:
@@ -61,10 +67,38 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog {
     void register_projects();
     void unregister_projects();
 
+    // What a run reports, on the worker thread (main_dialog_feedback.cpp): counted, copied and posted
+    // to the window. A synchronisation is never stopped through on_abort_query.
+    bool on_question(const std::string& path) override;
+    void on_directory_search() override;
+    void on_left_file_found() override;
+    void on_right_file_found() override;
+    void on_left_folder_found() override;
+    void on_right_folder_found() override;
+    void on_generate_list() override;
+    void on_begin_compare(const unsigned& count) override;
+    void on_end_analyze_compare() override;
+    void on_insert_item_compare(const sync::element& element) override;
+    void on_progress_step(unsigned step) override;
+    void on_begin_sync(const unsigned& count) override;
+    void on_stats_sync(const sync::stats::object& stats) override;
+    void on_end_sync() override;
+    void on_end_analyze_sync() override;
+    void on_sync_progress(const sync::module::progress_info& info) override;
+    void on_error(std::string message) override;
+
+    // What the posted events show, on the GUI thread (main_dialog_feedback.cpp).
+    void append_activity(int phase);
+    void append_statistics(const sync::stats::object& stats);
+    void wait_for_compare() { compare_worker.wait(); }
+    // Real-time processing as the "Zidaded Sync" menu shows it: paused exactly when Resume is enabled.
+    void restore_pause_choice();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
 
   private slots:
     void slot_exit();
@@ -84,6 +118,7 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog {
 
   private:
     friend struct ::bv::testing::main_dialog_access;
+    friend struct ::bv::testing::feedback_access;
 
     void set_up_lists();
     void connect_commands();
@@ -102,6 +137,22 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog {
     preferences_record preferences;
     QButtonGroup* view_filter = nullptr;  // a child of the window
     std::atomic<bool> stop_flag{true};
+
+    // The feedback of a run: the counts are written only by the running worker, and reset before
+    // it starts.
+    void post(QEvent* event) { post_event(this, event); }
+    void found(int& count, QLabel* label);
+    void compare_progress_step();
+    post_function post_event = post_to_queue;
+    question_registry questions;
+    int left_files = 0;
+    int right_files = 0;
+    int left_folders = 0;
+    int right_folders = 0;
+    int compare_progress = 0;
+    int compare_maximum = 0;
+    analyze_thread compare_worker;
+    sync_thread sync_worker;
 };
 
 }  // namespace bv::gui

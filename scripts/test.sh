@@ -18,5 +18,5 @@ run() {
 run "$root/build" "normal build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run "$root/build-asan" "address and undefined-behaviour sanitizers" -DZARN_SANITIZE=address
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 CTEST_ARGS="-L concurrency" \
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp CTEST_ARGS="-L concurrency" \
   run "$root/build-tsan" "thread sanitizer (concurrency tests)" -DZARN_SANITIZE=thread

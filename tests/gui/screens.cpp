@@ -3,6 +3,7 @@
 // entry to `screens`.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QTabWidget>
@@ -27,6 +28,7 @@
 #include "gui/wizard/dialog.hpp"
 #include "sync/archive.hpp"
 #include "tests/core/http_script_server.hpp"
+#include "tests/gui/event_queue.hpp"
 #include "tests/gui/window_support.hpp"
 #include "ui_basic_main_dialog.h"
 
@@ -211,6 +213,60 @@ QWidget* update_checked() {
     return box;
 }
 
+// Runs the window's events until done holds, for at most a minute.
+template <class Done>
+bool run_events_until(Done done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+// Sample trees in the running home for a compare or a synchronisation of the real main window.
+bv::sync::project::object sample_run() {
+    const std::filesystem::path home = QDir::homePath().toStdString();
+    const auto left = home / "Run/Pictures", right = home / "Run/Backup";
+    for (int i = 0; i < 300; ++i)
+        bv::testing::folder_pair::write(left, "holiday/photo " + std::to_string(i) + ".jpg");
+    bv::testing::folder_pair::write(left, "clash", "a file");
+    bv::testing::folder_pair::write(right, "clash/inside.txt");
+    bv::testing::folder_pair::write(right, "old notes.txt");
+    return bv::testing::mirror_project(left, {right});
+}
+
+// The analyze page of the real main window while a compare waits before its comparing step: the
+// window's posting goes into a queue that is run only that far.
+QWidget* analyze_during_compare() {
+    static bv::testing::event_queue queue;
+    auto* window = new bv::gui::main_dialog;
+    bv::testing::feedback_access::replace_post(*window, queue.poster());
+    window->widgetStackMain->setCurrentWidget(window->analyzePage);
+    bv::testing::feedback_access::start_compare(*window, sample_run());
+    const QPixmap& current = bv::gui::image_cache.pixmap(30);
+    while (window->analyzeStep_Comparing->pixmap().cacheKey() != current.cacheKey()) {
+        std::unique_ptr<QEvent> event = queue.take();
+        if (!event)
+            break;
+        static_cast<bv::gui::events::custom_event*>(event.get())->execute();
+        queue.done();
+    }
+    return window;
+}
+
+// The sync page of the real main window after a run, on one of its tabs.
+QWidget* sync_page_after_run(int tab) {
+    auto* window = new bv::gui::main_dialog;
+    window->widgetStackMain->setCurrentWidget(window->syncPage);
+    bv::testing::feedback_access::start_sync(*window, sample_run());
+    run_events_until([&] {
+        return window->syncFilenameProgress->text() == "..." &&
+               bv::testing::feedback_access::sync_worker(*window).isFinished();
+    });
+    window->syncStat->setCurrentIndex(tab);
+    return window;
+}
+
 struct screen {
     const char* name;
     std::function<QWidget*()> make;
@@ -221,6 +277,10 @@ const std::vector<screen> screens = {
     {"main_page", [] { return form_page(0); }},
     {"compare_page", [] { return form_page(1); }},
     {"analyze_page", [] { return form_page(2); }},
+    {"analyze_during_compare", analyze_during_compare},
+    {"sync_activities", [] { return sync_page_after_run(0); }},
+    {"sync_actions", [] { return sync_page_after_run(1); }},
+    {"sync_errors", [] { return sync_page_after_run(2); }},
     {"sync_page", [] { return form_page(3); }},
     {"compare_list", compare_list},
     {"help_overview", help_overview},

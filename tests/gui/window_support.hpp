@@ -22,6 +22,7 @@
 #include "sync/data_store.hpp"
 #include "sync/preferences.hpp"
 #include "sync/project.hpp"
+#include "sync/templates.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace bv::testing {
@@ -224,6 +225,57 @@ inline void store_sample_projects(const std::string& mail_left, const std::strin
     for (const auto& project : sample_projects(mail_left, mail_right))
         store_project(project);
     store_preferences({});
+}
+
+// Starts the main window's workers as a start of a run will: the engine gets its records and pair,
+// the stop flag is cleared and the counts are 0; then the worker's fields are set and it starts.
+struct feedback_access {
+    static void prepare(gui::main_dialog& window, const sync::project::object& project, int left, int right) {
+        window.engine.set_project(project);
+        window.engine.set_template(sync::template_::built_in(project.sync_type));
+        window.engine.set_preferences(window.preferences);
+        window.engine.select_pair(left, right);
+        window.stop_flag = false;
+        window.left_files = window.right_files = window.left_folders = window.right_folders = 0;
+        window.compare_progress = window.compare_maximum = 0;
+    }
+    static void start_compare(gui::main_dialog& window, const sync::project::object& project) {
+        prepare(window, project, 0, 0);
+        window.compare_worker.engine = &window.engine;
+        window.compare_worker.owner = &window;
+        window.compare_worker.start(QThread::InheritPriority);
+    }
+    // callbacks: the window itself when null.
+    static void start_sync(gui::main_dialog& window, const sync::project::object& project,
+                           gui::sync_dialog* callbacks = nullptr) {
+        prepare(window, project, 0, 0);
+        window.sync_worker.engine = &window.engine;
+        window.sync_worker.callbacks = callbacks ? callbacks : &window;
+        window.sync_worker.start(QThread::InheritPriority);
+    }
+    static void replace_post(gui::main_dialog& window, gui::post_function post) {
+        window.post_event = std::move(post);
+    }
+    static void set_preferences(gui::main_dialog& window, const sync::preferences::object& preferences) {
+        window.preferences = preferences;
+    }
+    static gui::analyze_thread& compare_worker(gui::main_dialog& window) { return window.compare_worker; }
+    static gui::sync_thread& sync_worker(gui::main_dialog& window) { return window.sync_worker; }
+    static gui::question_registry& questions(gui::main_dialog& window) { return window.questions; }
+};
+
+// A Mirror project, recursive, of the left folder with each right folder in turn.
+inline sync::project::object mirror_project(const std::filesystem::path& left,
+                                            const std::vector<std::filesystem::path>& rights) {
+    sync::project::object project;
+    project.name = "Run";
+    project.left_folders = {left.string()};
+    for (const auto& right : rights)
+        project.right_folders.push_back(right.string());
+    project.folder_mode = sync::project::first_with_each;
+    project.sync_type = sync::project::mirror;
+    project.recursive = true;
+    return project;
 }
 
 }  // namespace bv::testing

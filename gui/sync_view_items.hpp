@@ -1,0 +1,25 @@
+// The rows of the sync page's two lists, each built from one executed element's report and appended
+// at the end of its tree. GUI thread only.
+#pragma once
+
+#include <QTreeWidgetItem>
+
+#include "sync/module.hpp"
+
+class QTreeWidget;
+
+namespace bv::gui {
+
+// Location, action ("Created", "Replaced", "Removed"; empty for another action), file name.
+class sync_activity_view_item : public QTreeWidgetItem {
+  public:
+    sync_activity_view_item(QTreeWidget* tree, const sync::module::progress_info& info);
+};
+
+// File name, and what failed with the system's message; empty for another action.
+class sync_error_view_item : public QTreeWidgetItem {
+  public:
+    sync_error_view_item(QTreeWidget* tree, const sync::module::progress_info& info);
+};
+
+}  // namespace bv::gui
