@@ -372,4 +372,4 @@ class feedback_concurrency_test : public QObject {
 };
 
 QTEST_MAIN(feedback_concurrency_test)
-#include "feedback_concurrency_test.moc"
+#include "workers_test.moc"
