@@ -421,22 +421,18 @@ class system_files_type : public files {
 
     int status(const base_folder& base, const std::string& relative, file_status& out) override {
         located entry;
-        if (const int error = locate(base, relative, walk_, entry); error != 0)
-            return error;
         struct stat info;
-        if (::fstatat(entry.folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return last_error();
+        if (const int error = locate_status(base, relative, entry, info); error != 0)
+            return error;
         fill(info, out);
         return 0;
     }
 
     int clear_read_only(const base_folder& base, const std::string& relative) override {
         located entry;
-        if (const int error = locate(base, relative, walk_, entry); error != 0)
-            return error;
         struct stat info;
-        if (::fstatat(entry.folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return last_error();
+        if (const int error = locate_status(base, relative, entry, info); error != 0)
+            return error;
         if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
             return 0;
         if ((info.st_mode & S_IWUSR) != 0)
@@ -469,11 +465,9 @@ class system_files_type : public files {
 
     int remove_file(const base_folder& base, const std::string& relative) override {
         located entry;
-        if (const int error = locate(base, relative, walk_, entry); error != 0)
-            return error;
         struct stat info;
-        if (::fstatat(entry.folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return last_error();
+        if (const int error = locate_status(base, relative, entry, info); error != 0)
+            return error;
         if (S_ISDIR(info.st_mode))
             return EISDIR;
         if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
@@ -569,6 +563,15 @@ class system_files_type : public files {
     }
 
   private:
+    // The entry below the base and its own status, never a link's target.
+    int locate_status(const base_folder& base, const std::string& relative, located& entry,
+                      struct stat& info) const {
+        if (const int error = locate(base, relative, walk_, entry); error != 0)
+            return error;
+        return ::fstatat(entry.folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                                            : last_error();
+    }
+
     bool unnamed_files_;
     bool walk_;
 };
