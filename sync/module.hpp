@@ -292,6 +292,8 @@ class module {
     void remember_copies(const std::map<std::string, recent_copy>& sources,
                          const std::vector<std::string>& copied);
     void record_element_history(const std::string& relative_path);
+    // Each side's history takes the name as that side now holds it.
+    void note_presence(const std::string& name, bool on_left, bool on_right);
     std::map<copy_key, recent_copy> recent_copies;
 
     // The file layer of the two directories, also used by the backup and purge directories.

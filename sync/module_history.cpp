@@ -96,6 +96,19 @@ void module::save_history() {
     save_history_sets(left_name, right_name);
 }
 
+void module::note_presence(const std::string& name, bool on_left, bool on_right) {
+    if (on_left)
+        left_history.insert(name);
+    if (on_right)
+        right_history.insert(name);
+    // Gone from both sides, the name leaves both histories: kept, a new entry of that name would read
+    // as deleted on the other side and be removed.
+    if (!on_left && !on_right) {
+        left_history.erase(name);
+        right_history.erase(name);
+    }
+}
+
 void module::update_history(const std::string& relative_path) {
     report_phase(writing_history);
     std::string left_name, right_name;
@@ -103,16 +116,8 @@ void module::update_history(const std::string& relative_path) {
         left_name = history_name(true);
         right_name = history_name(false);
         connect_pair();
-        const bool on_left = left_directory->exists(relative_path);
-        const bool on_right = right_directory->exists(relative_path);
-        if (on_left)
-            left_history.insert(relative_path);
-        if (on_right)
-            right_history.insert(relative_path);
-        if (!on_left && !on_right) {
-            left_history.erase(relative_path);
-            right_history.erase(relative_path);
-        }
+        note_presence(relative_path, left_directory->exists(relative_path),
+                      right_directory->exists(relative_path));
     } catch (...) {
         history_not_saved(left_name, right_name, core::failure_text(std::current_exception()));
         return;

@@ -217,16 +217,7 @@ void module::record_element_history(const std::string& relative_path) {
             if (std::any_of(unreadable.begin(), unreadable.end(),
                             [&name](const std::string& folder) { return below(name, folder); }))
                 continue;
-            const bool on_left = seen_left.count(name) != 0;
-            const bool on_right = seen_right.count(name) != 0;
-            if (on_left)
-                left_history.insert(name);
-            if (on_right)
-                right_history.insert(name);
-            if (!on_left && !on_right) {
-                left_history.erase(name);
-                right_history.erase(name);
-            }
+            note_presence(name, seen_left.count(name) != 0, seen_right.count(name) != 0);
         }
     }
     update_history(relative_path);
