@@ -7,17 +7,12 @@
 #include "core/exception.hpp"
 #include "core/log_channel.hpp"
 #include "platform/console.hpp"
+#include "platform/paths.hpp"
 
 namespace bv::instant {
 
 namespace {
 constexpr auto idle_turn = std::chrono::seconds(2);
-
-// True when path is name or lies below it.
-bool names_or_holds(const std::string& path, const std::string& name) {
-    return name.compare(0, path.size(), path) == 0 &&
-           (name.size() == path.size() || name[path.size()] == '/');
-}
 
 // One job's failure (a base folder that vanished for a moment) ends that job only: every project's
 // replication goes on with the next one.
@@ -66,7 +61,7 @@ void queue_change(sync::module* module, const std::string& name) {
         if (job->kind == event::change && job->path == name)
             return;
         if (job->kind == event::rename &&
-            (names_or_holds(job->names.first, name) || names_or_holds(job->names.second, name)))
+            (platform::is_within(name, job->names.first) || platform::is_within(name, job->names.second)))
             break;
     }
     queue.jobs.push_back({event::change, module, name, {}});
