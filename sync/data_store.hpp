@@ -88,6 +88,12 @@ class data_store {
     file_outcome save(const std::string& name, const T& record) const {
         return write_record(path(name), record);
     }
+    // As save, answering whether the item's file now holds the record: false when the new file could
+    // not be created, written or put in place, and then nothing changed on disk.
+    template <class T>
+    bool save_checked(const std::string& name, const T& record) const {
+        return save(name, record).whole();
+    }
 
     // Deletes the item's file when it exists; a file that cannot be deleted throws
     // boost::filesystem::filesystem_error.

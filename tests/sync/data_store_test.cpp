@@ -282,6 +282,13 @@ TEST_F(data_store_test, loads_and_saves_answer_whether_the_record_was_read_or_wr
     EXPECT_EQ(fragile_store.save("r", fragile{"cut", 2}).error, "stream error");
     fs::create_directories(projects() / "taken.zarn.proj" / "inside");
     EXPECT_FALSE(store.save("taken", named("taken")).whole());
+
+    // save_checked answers whether the file now holds the record.
+    EXPECT_TRUE(fragile_store.save_checked("r", fragile{"good", 3}));
+    EXPECT_FALSE(fragile_store.save_checked("r", fragile{"cut", 4}));
+    EXPECT_FALSE(store.save_checked("taken", named("taken")));
+    EXPECT_TRUE(fs::is_directory(projects() / "taken.zarn.proj" / "inside"));
+    EXPECT_THROW(fragile_store.save_checked("r", fragile{"boom", 5}), data_bad_object);
 }
 
 TEST_F(data_store_test, discard_removes_a_file_for_good_and_answers_why_it_could_not) {
