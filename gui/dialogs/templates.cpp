@@ -313,8 +313,12 @@ std::string write_hidden(const std::string& folder, const template_record& recor
     if (fd < 0)
         return {};
     ::close(fd);
-    if (core::application::write_record(hidden, record).whole())
-        return hidden;
+    try {
+        if (core::application::write_record(hidden, record).whole())
+            return hidden;
+    } catch (...) {
+        // Reported as any other write that failed.
+    }
     ::unlink(hidden.c_str());
     return {};
 }
@@ -329,45 +333,46 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
+// Saving item by item would let a template renamed onto another's old name take that file before the
+// other's new file is safe, and a later write that fails would then lose it: every record is written
+// whole first, and only then is each put in place.
 bool dialog::save_all() {
     const core::application::template_store store(core::application::profile());
     const std::string folder = store.folder();
-    std::vector<template_item*> user;
+    struct move {
+        template_item* item;
+        std::string file;
+        std::string hidden;
+    };
+    std::vector<move> moves;
     for (int i = 0; i < templateList->topLevelItemCount(); ++i)
         if (!item_at(i)->read_only)
-            user.push_back(item_at(i));
+            moves.push_back({item_at(i), store.path(item_at(i)->edited.name), {}});
 
-    // Saving item by item would let a template renamed onto another's old name take that file before
-    // the other's new file is safe, and a later failing write would then lose it: every record is
-    // written whole first, and only then is each put in place.
-    std::vector<std::pair<std::string, std::string>> moves;  // hidden file, file
     template_item* failed = nullptr;
-    for (template_item* item : user) {
-        const std::string file = store.path(item->edited.name);
+    for (move& each : moves) {
         std::error_code error;
-        // No rename can replace a folder.
-        const std::string hidden = std::filesystem::is_directory(std::filesystem::symlink_status(file, error))
-                                       ? std::string()
-                                       : write_hidden(folder, item->edited);
-        if (hidden.empty()) {
-            failed = item;
+        // No rename replaces a folder.
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(each.file, error)))
+            each.hidden = write_hidden(folder, each.item->edited);
+        if (each.hidden.empty()) {
+            failed = each.item;
             break;
         }
-        moves.emplace_back(hidden, file);
     }
     if (!failed) {
-        for (std::size_t i = 0; i < moves.size(); ++i) {
-            if (::rename(moves[i].first.c_str(), moves[i].second.c_str()) == 0)
-                moves[i].first.clear();
+        for (move& each : moves) {
+            if (::rename(each.hidden.c_str(), each.file.c_str()) == 0)
+                each.hidden.clear();
             else if (!failed)
-                failed = user[i];
+                failed = each.item;
         }
         sync_folder(folder);
     }
     if (failed) {
-        for (const auto& [hidden, file] : moves)
-            if (!hidden.empty())
-                ::unlink(hidden.c_str());
+        for (const move& each : moves)
+            if (!each.hidden.empty())
+                ::unlink(each.hidden.c_str());
         modal::message(this, modal::icon::critical, tr("Error"),
                        tr("The template '%1' could not be saved.\nPlease make sure you have sufficient disk "
                           "space.")
@@ -377,11 +382,11 @@ bool dialog::save_all() {
     }
 
     std::set<std::string> kept;
-    for (const template_item* item : user)
-        kept.insert(item->edited.name);
-    for (const template_item* item : user)
-        if (item->loaded && kept.insert(item->stored.name).second)
-            remove_stored(*item);
+    for (const move& each : moves)
+        kept.insert(each.item->edited.name);
+    for (const move& each : moves)
+        if (each.item->loaded && kept.insert(each.item->stored.name).second)
+            remove_stored(*each.item);
     return true;
 }
 

@@ -489,15 +489,19 @@ class templates_dialog_test : public QObject {
         }
     }
 
+    // The template that cannot be written is the last listed, so that another's is written before.
     void a_failing_write_saves_nothing_and_keeps_the_dialog_open() {
         store_template(named("A", 1));
         store_template(named("C", 2));
         fs::create_directory(folder() / "B.zarn.template");
         const auto before = folder_contents();
         manager shown;
-        shown.rename("C", "D");
-        shown.rename("A", "B");
+        const QString first = shown.listed()[5];
+        const QString last = shown.listed()[6];
+        shown.rename(first, "D");
+        shown.rename(last, "B");
         shown.click_rule("conflict_Smaller");
+        shown.click("D");
         const bv::testing::modal_call box = shown.click_to_box(shown.box.applyButton);
         QCOMPARE(box.title, QStringLiteral("Error"));
         QCOMPARE(box.text, save_text.arg("B"));
@@ -510,10 +514,10 @@ class templates_dialog_test : public QObject {
         fs::remove(folder() / "B.zarn.template");
         shown.click(shown.box.applyButton);
         QVERIFY(!shown.open());
-        record expected = named("B", 1);
+        record expected = named("B", last == "A" ? 1 : 2);
         expected.conflict = 3;
         QCOMPARE(loaded("B"), expected);
-        QCOMPARE(loaded("D"), named("D", 2));
+        QCOMPARE(loaded("D"), named("D", first == "A" ? 1 : 2));
         QCOMPARE(folder_contents().size(), std::size_t{2});
     }
 
