@@ -129,6 +129,15 @@ class quicksync_dialog_test : public QObject {
         bv::testing::store_preferences(preferences);
     }
 
+    // Cuts a stored file right after the given string token.
+    static void cut_after(const std::string& file, const std::string& text) {
+        const std::string bytes = read_file(file);
+        const std::string token = std::to_string(text.size()) + " " + text;
+        const auto at = bytes.find(token);
+        QVERIFY(at != std::string::npos);
+        bv::testing::write_file(file, bytes.substr(0, at + token.size()));
+    }
+
   private slots:
     void initTestCase() { qputenv("ZARN_QUICKSYNC_TICK_MS", "20"); }
 
@@ -390,12 +399,8 @@ class quicksync_dialog_test : public QObject {
         folder_pair::write(pair->left(), "a.txt", "A");
         folder_pair::write(pair->right(), "b.txt", "B");
         const std::string file = store(project(bv::sync::project::merge));
-        std::string bytes = read_file(file);
-        const std::string right = pair->right().string();
-        const auto at = bytes.find(std::to_string(right.size()) + " " + right);
-        QVERIFY(at != std::string::npos);
-        bytes.resize(at + std::to_string(right.size()).size() + 1 + right.size());
-        bv::testing::write_file(file, bytes);
+        cut_after(file, pair->right().string());
+        const std::string bytes = read_file(file);
         bv::testing::modal_recorder seam;
         seam.answer_box(0);
         window_watcher watcher;
@@ -408,6 +413,61 @@ class quicksync_dialog_test : public QObject {
         QVERIFY(!fs::exists(pair->right() / "a.txt"));
         QVERIFY(!fs::exists(pair->left() / "b.txt"));
         QCOMPARE(read_file(file), bytes);
+    }
+
+    void preferences_or_a_custom_template_cut_short_refuse_the_run() {
+        struct refusal_case {
+            const char* what;
+            std::function<void(bv::sync::project::object&)> set;
+            QString title;
+            std::string err;
+        };
+        const refusal_case cases[] = {
+            {"preferences cut short",
+             [](auto&) {
+                 bv::sync::preferences::object preferences;
+                 preferences.log_folder = "/a folder named to find it";
+                 bv::testing::store_preferences(preferences);
+                 cut_after(bv::core::application::preferences_store(bv::core::application::profile())
+                               .path("globals"),
+                           preferences.log_folder);
+             },
+             "Zarn - Quicksync", "globals.zarn.pref' cannot be loaded: stream error\n"},
+            {"a custom template cut short",
+             [](auto& record) {
+                 record.sync_type = bv::sync::project::custom;
+                 record.template_name = "Short";
+                 auto rules = bv::sync::template_::mirror();
+                 rules.name = "Short";
+                 const bv::core::application::template_store templates(bv::core::application::profile());
+                 templates.save("Short", rules);
+                 cut_after(templates.path("Short"), "Short");
+             },
+             "Template unavailable", "which no longer exists.\nPlease check your project settings"},
+        };
+        for (const auto& each : cases) {
+            folder_pair::write(pair->left(), "a.txt", "A");
+            auto record = project(bv::sync::project::mirror);
+            each.set(record);
+            const std::string file = store(record);
+            const std::string bytes = read_file(file);
+            bv::testing::modal_recorder seam;
+            seam.answer_box(0);
+            window_watcher watcher;
+            watcher.on_poll = [&seam](dialog& window) {
+                if (seam.calls.size() == 1 && window.isVisible())
+                    window.close();
+            };
+            channel_listener errors(bv::core::err);
+            QVERIFY2(run(file) == 1, each.what);
+            QCOMPARE(seam.calls.size(), std::size_t(1));
+            QCOMPARE(seam.calls[0].icon, bv::gui::modal::icon::critical);
+            QCOMPARE(seam.calls[0].title, each.title);
+            QVERIFY2(errors.received.find(each.err) != std::string::npos, errors.received.c_str());
+            QVERIFY(dir_empty(pair->right()));
+            QCOMPARE(read_file(file), bytes);
+            fs::remove_all(fs::path(projects().folder()).parent_path());
+        }
     }
 
     void the_save_goes_under_the_projects_own_name() {
