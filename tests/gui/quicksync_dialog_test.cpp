@@ -121,6 +121,17 @@ class quicksync_dialog_test : public QObject {
             return -99;
         return bv::gui::run_quicksync(*qApp, loop_ended);
     }
+    // Runs the file with one box answered OK, and closes the window once the box has gone, as a
+    // person would.
+    static int run_closing_after_one_box(const std::string& file, bv::testing::modal_recorder& seam,
+                                         window_watcher& watcher) {
+        seam.answer_box(0);
+        watcher.on_poll = [&seam](dialog& window) {
+            if (seam.calls.size() == 1 && window.isVisible())
+                window.close();
+        };
+        return run(file);
+    }
     // A pre-sync command that notes each run in the file.
     static void count_runs_in(const fs::path& file, const std::string& more = "") {
         bv::sync::preferences::object preferences;
@@ -219,14 +230,9 @@ class quicksync_dialog_test : public QObject {
         const std::string file = store(record);
         const std::string bytes = read_file(file);
         bv::testing::modal_recorder seam;
-        seam.answer_box(0);
         window_watcher watcher;
-        watcher.on_poll = [&seam](dialog& window) {
-            if (seam.calls.size() == 1 && window.isVisible())
-                window.close();
-        };
         channel_listener errors(bv::core::err);
-        QCOMPARE(run(file), 1);
+        QCOMPARE(run_closing_after_one_box(file, seam, watcher), 1);
         QCOMPARE(seam.calls.size(), std::size_t(1));
         const modal_call& box = seam.calls[0];
         QCOMPARE(box.icon, bv::gui::modal::icon::critical);
@@ -452,14 +458,9 @@ class quicksync_dialog_test : public QObject {
             const std::string file = store(record);
             const std::string bytes = read_file(file);
             bv::testing::modal_recorder seam;
-            seam.answer_box(0);
             window_watcher watcher;
-            watcher.on_poll = [&seam](dialog& window) {
-                if (seam.calls.size() == 1 && window.isVisible())
-                    window.close();
-            };
             channel_listener errors(bv::core::err);
-            QVERIFY2(run(file) == 1, each.what);
+            QVERIFY2(run_closing_after_one_box(file, seam, watcher) == 1, each.what);
             QCOMPARE(seam.calls.size(), std::size_t(1));
             QCOMPARE(seam.calls[0].icon, bv::gui::modal::icon::critical);
             QCOMPARE(seam.calls[0].title, each.title);
