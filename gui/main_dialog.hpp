@@ -50,7 +50,8 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     using preferences_record = sync::preferences::version_1_1::object;
 
     // Loads "globals" and every project of the profile, fills the list, registers the projects for
-    // real-time replication and shows the window. A failure to register throws, with no proxy left.
+    // real-time replication, builds the tray and shows the window, unless the preferences start it
+    // in a tray that is there. A failure to register throws, with no proxy left.
     main_dialog();
     ~main_dialog() override;
     main_dialog(const main_dialog&) = delete;
