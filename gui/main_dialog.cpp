@@ -119,6 +119,7 @@ void main_dialog::connect_commands() {
     connect(viewFilterNewerButton, &QPushButton::clicked, this, &main_dialog::view_filter_newer_slot);
     connect(viewFilterSingleButton, &QPushButton::clicked, this, &main_dialog::view_filter_single_slot);
     connect(viewFilterOrphanButton, &QPushButton::clicked, this, &main_dialog::view_filter_orphan_slot);
+    connect(actionSync_Templates, &QAction::triggered, this, &main_dialog::slot_sync_templates);
 }
 
 // A preferences file that is missing or does not read whole leaves the defaults: a record cut short

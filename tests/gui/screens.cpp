@@ -20,6 +20,7 @@
 
 #include "gui/compare_list_item.hpp"
 #include "gui/dialogs/about.hpp"
+#include "gui/dialogs/templates.hpp"
 #include "gui/dialogs/update.hpp"
 #include "gui/help.hpp"
 #include "gui/image_cache.hpp"
@@ -267,6 +268,23 @@ QWidget* sync_page_after_run(int tab) {
     return window;
 }
 
+// The templates manager with two templates of the profile's own, the first of them selected.
+QWidget* templates_manager() {
+    const bv::core::application::template_store store(bv::core::application::profile());
+    bv::sync::template_::object work = bv::sync::template_::mirror();
+    work.name = "Work documents";
+    work.conflict = bv::sync::template_::bigger_replaces_smaller;
+    work.purgeRightFolders = true;
+    store.save(work.name, work);
+    bv::sync::template_::object photos = bv::sync::template_::backup();
+    photos.name = "Photos";
+    store.save(photos.name, photos);
+    auto* manager = new bv::gui::templates::dialog;
+    manager->templateList->setCurrentItem(
+        manager->templateList->findItems("Work documents", Qt::MatchExactly).value(0));
+    return manager;
+}
+
 struct screen {
     const char* name;
     std::function<QWidget*()> make;
@@ -305,6 +323,7 @@ const std::vector<screen> screens = {
     {"about", [] { return new bv::gui::about::dialog; }},
     {"update", [] { return new bv::gui::update::dialog; }},
     {"update_checked", update_checked},
+    {"templates_manager", templates_manager},
 };
 
 }  // namespace
