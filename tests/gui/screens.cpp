@@ -193,6 +193,29 @@ QWidget* wizard_page(QPushButton* bv::gui::wizard::dialog::*page_button, int fol
     return wizard;
 }
 
+// The wizard's automatic schedule as an edited project's load shows it: weekly on two days, under
+// another account whose password shows as password characters.
+QWidget* wizard_loaded_schedule() {
+    bv::sync::project::object project;
+    project.name = "Photos";
+    project.left_folders = {"/home/anna/Pictures"};
+    project.right_folders = {"/media/backup/Pictures"};
+    project.schedule = true;
+    project.frequency = 1;
+    project.start_hour = 8;
+    project.start_minute = 15;
+    project.weekly_interval = 2;
+    project.weekdays = 0x22;
+    project.run_as = true;
+    project.run_as_user = bv::sync::protect_credential("backup");
+    project.run_as_password = bv::sync::protect_credential("a password");
+    auto* wizard = new bv::gui::wizard::dialog;
+    wizard->load_project(project);
+    wizard->scheduleButton->click();
+    wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(1);
+    return wizard;
+}
+
 // The update dialog after a check against a loopback server that offers a newer version, every box
 // answered with its first button.
 QWidget* update_checked() {
@@ -320,6 +343,7 @@ const std::vector<screen> screens = {
          wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(2);
          return wizard;
      }},
+    {"wizard_loaded_schedule", wizard_loaded_schedule},
     {"about", [] { return new bv::gui::about::dialog; }},
     {"update", [] { return new bv::gui::update::dialog; }},
     {"update_checked", update_checked},
