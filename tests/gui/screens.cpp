@@ -23,6 +23,7 @@
 #include "gui/compare_list_item.hpp"
 #include "gui/dialogs/about.hpp"
 #include "gui/dialogs/quicksync.hpp"
+#include "gui/dialogs/templates.hpp"
 #include "gui/dialogs/update.hpp"
 #include "gui/help.hpp"
 #include "gui/image_cache.hpp"
@@ -196,6 +197,29 @@ QWidget* wizard_page(QPushButton* bv::gui::wizard::dialog::*page_button, int fol
     return wizard;
 }
 
+// The wizard's automatic schedule as an edited project's load shows it: weekly on two days, under
+// another account whose password shows as password characters.
+QWidget* wizard_loaded_schedule() {
+    bv::sync::project::object project;
+    project.name = "Photos";
+    project.left_folders = {"/home/anna/Pictures"};
+    project.right_folders = {"/media/backup/Pictures"};
+    project.schedule = true;
+    project.frequency = 1;
+    project.start_hour = 8;
+    project.start_minute = 15;
+    project.weekly_interval = 2;
+    project.weekdays = 0x22;
+    project.run_as = true;
+    project.run_as_user = bv::sync::protect_credential("backup");
+    project.run_as_password = bv::sync::protect_credential("a password");
+    auto* wizard = new bv::gui::wizard::dialog;
+    wizard->load_project(project);
+    wizard->scheduleButton->click();
+    wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(1);
+    return wizard;
+}
+
 // The update dialog after a check against a loopback server that offers a newer version, every box
 // answered with its first button.
 QWidget* update_checked() {
@@ -310,6 +334,23 @@ QWidget* tray_menu() {
     return picture;
 }
 
+// The templates manager with two templates of the profile's own, the first of them selected.
+QWidget* templates_manager() {
+    const bv::core::application::template_store store(bv::core::application::profile());
+    bv::sync::template_::object work = bv::sync::template_::mirror();
+    work.name = "Work documents";
+    work.conflict = bv::sync::template_::bigger_replaces_smaller;
+    work.purgeRightFolders = true;
+    store.save(work.name, work);
+    bv::sync::template_::object photos = bv::sync::template_::backup();
+    photos.name = "Photos";
+    store.save(photos.name, photos);
+    auto* manager = new bv::gui::templates::dialog;
+    manager->templateList->setCurrentItem(
+        manager->templateList->findItems("Work documents", Qt::MatchExactly).value(0));
+    return manager;
+}
+
 struct screen {
     const char* name;
     std::function<QWidget*()> make;
@@ -345,12 +386,14 @@ const std::vector<screen> screens = {
          wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(2);
          return wizard;
      }},
+    {"wizard_loaded_schedule", wizard_loaded_schedule},
     {"about", [] { return new bv::gui::about::dialog; }},
     {"update", [] { return new bv::gui::update::dialog; }},
     {"update_checked", update_checked},
     {"quicksync", [] { return quicksync_window(false); }},
     {"quicksync_running", [] { return quicksync_window(true); }},
     {"tray_menu", tray_menu},
+    {"templates_manager", templates_manager},
 };
 
 }  // namespace
