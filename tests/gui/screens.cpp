@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
+#include "gui/trayicon.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "sync/archive.hpp"
 #include "tests/core/http_script_server.hpp"
@@ -195,6 +197,29 @@ QWidget* wizard_page(QPushButton* bv::gui::wizard::dialog::*page_button, int fol
     return wizard;
 }
 
+// The wizard's automatic schedule as an edited project's load shows it: weekly on two days, under
+// another account whose password shows as password characters.
+QWidget* wizard_loaded_schedule() {
+    bv::sync::project::object project;
+    project.name = "Photos";
+    project.left_folders = {"/home/anna/Pictures"};
+    project.right_folders = {"/media/backup/Pictures"};
+    project.schedule = true;
+    project.frequency = 1;
+    project.start_hour = 8;
+    project.start_minute = 15;
+    project.weekly_interval = 2;
+    project.weekdays = 0x22;
+    project.run_as = true;
+    project.run_as_user = bv::sync::protect_credential("backup");
+    project.run_as_password = bv::sync::protect_credential("a password");
+    auto* wizard = new bv::gui::wizard::dialog;
+    wizard->load_project(project);
+    wizard->scheduleButton->click();
+    wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(1);
+    return wizard;
+}
+
 // The update dialog after a check against a loopback server that offers a newer version, every box
 // answered with its first button.
 QWidget* update_checked() {
@@ -288,6 +313,27 @@ QWidget* quicksync_window(bool running) {
     return window;
 }
 
+// The real main window's tray menu, popped up as a plain menu since Xvfb has no tray. The menu goes
+// with its window: what is saved is its picture.
+QWidget* tray_menu() {
+    bv::sync::preferences::object preferences;
+    preferences.tray_icon = true;
+    bv::testing::store_preferences(preferences);
+    QLabel* picture = nullptr;
+    {
+        bv::gui::main_dialog window;
+        QMenu* menu = window.findChild<bv::gui::trayicon*>()->menu();
+        menu->popup(QPoint(40, 40));
+        if (QTest::qWaitForWindowExposed(menu)) {
+            QApplication::processEvents();
+            picture = new QLabel;
+            picture->setPixmap(menu->grab());
+        }
+    }
+    bv::testing::store_preferences({});
+    return picture;
+}
+
 // The templates manager with two templates of the profile's own, one of them selected.
 QWidget* templates_manager() {
     const bv::core::application::template_store store(bv::core::application::profile());
@@ -340,11 +386,13 @@ const std::vector<screen> screens = {
          wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(2);
          return wizard;
      }},
+    {"wizard_loaded_schedule", wizard_loaded_schedule},
     {"about", [] { return new bv::gui::about::dialog; }},
     {"update", [] { return new bv::gui::update::dialog; }},
     {"update_checked", update_checked},
     {"quicksync", [] { return quicksync_window(false); }},
     {"quicksync_running", [] { return quicksync_window(true); }},
+    {"tray_menu", tray_menu},
     {"templates_manager", templates_manager},
 };
 
