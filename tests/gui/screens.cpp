@@ -334,7 +334,7 @@ QWidget* tray_menu() {
     return picture;
 }
 
-// The templates manager with two templates of the profile's own, the first of them selected.
+// The templates manager with two templates of the profile's own, one of them selected.
 QWidget* templates_manager() {
     const bv::core::application::template_store store(bv::core::application::profile());
     bv::sync::template_::object work = bv::sync::template_::mirror();

@@ -282,6 +282,7 @@ class templates_dialog_test : public QObject {
         QCOMPARE(box.windowTitle(), QStringLiteral("Dialog"));
         QCOMPARE(box.size(), QSize(735, 521));
         QVERIFY(!box.isSizeGripEnabled());
+        QVERIFY(!box.windowIcon().isNull());
         QCOMPARE(box.templateList->maximumWidth(), 180);
         QCOMPARE(box.label_5->text(), QStringLiteral("Sync Templates Manager"));
         QCOMPARE(box.groupBox_2->title(), QStringLiteral("Actions"));
