@@ -119,6 +119,7 @@ void main_dialog::connect_commands() {
     connect(viewFilterNewerButton, &QPushButton::clicked, this, &main_dialog::view_filter_newer_slot);
     connect(viewFilterSingleButton, &QPushButton::clicked, this, &main_dialog::view_filter_single_slot);
     connect(viewFilterOrphanButton, &QPushButton::clicked, this, &main_dialog::view_filter_orphan_slot);
+    connect_runs();
 }
 
 // A preferences file that is missing or does not read whole leaves the defaults: a record cut short
@@ -128,7 +129,7 @@ void main_dialog::load_records() {
     preferences_record loaded;
     if (core::application::preferences_store(profile).load("globals", loaded).whole())
         preferences = loaded;
-    core::application::project_store(profile).load_all(projects);
+    core::application::project_store(profile).load_all(projects, project_reads);
 }
 
 bool main_dialog::eventFilter(QObject* watched, QEvent* event) {
@@ -178,7 +179,9 @@ void main_dialog::slot_main_window() {
     widgetStackMain->setCurrentWidget(mainPage);
     compareListview->clear();
     stop_flag = true;
-    engine.clear_elements();
+    // A run in progress keeps the engine: a synchronisation goes on to its end behind the main page.
+    if (run_in_progress == run_kind::none)
+        engine.clear_elements();
 }
 
 void main_dialog::slot_help_index() {}

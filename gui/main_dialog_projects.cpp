@@ -15,26 +15,26 @@
 
 namespace bv::gui {
 
-namespace {
-
 const char* sync_type_text(int sync_type) {
     switch (sync_type) {
         case sync::project::backup:
-            return "Backup.";
+            return QT_TRANSLATE_NOOP("bv::gui::main_dialog", "Backup.");
         case sync::project::collect:
-            return "Collect.";
+            return QT_TRANSLATE_NOOP("bv::gui::main_dialog", "Collect.");
         case sync::project::distribute:
-            return "Distribute.";
+            return QT_TRANSLATE_NOOP("bv::gui::main_dialog", "Distribute.");
         case sync::project::merge:
-            return "Merge.";
+            return QT_TRANSLATE_NOOP("bv::gui::main_dialog", "Merge.");
         case sync::project::mirror:
-            return "Mirror.";
+            return QT_TRANSLATE_NOOP("bv::gui::main_dialog", "Mirror.");
         case sync::project::custom:
             return "Custom : ";
         default:
             return "";
     }
 }
+
+namespace {
 
 // The folders of one side; ">>" marks the one that the next run of a rotated project takes, on the
 // side that has many.
