@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
+#include "gui/trayicon.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "sync/archive.hpp"
 #include "tests/core/http_script_server.hpp"
@@ -341,6 +343,27 @@ QWidget* quicksync_window(bool running) {
     return window;
 }
 
+// The real main window's tray menu, popped up as a plain menu since Xvfb has no tray. The menu goes
+// with its window: what is saved is its picture.
+QWidget* tray_menu() {
+    bv::sync::preferences::object preferences;
+    preferences.tray_icon = true;
+    bv::testing::store_preferences(preferences);
+    QLabel* picture = nullptr;
+    {
+        bv::gui::main_dialog window;
+        QMenu* menu = window.findChild<bv::gui::trayicon*>()->menu();
+        menu->popup(QPoint(40, 40));
+        if (QTest::qWaitForWindowExposed(menu)) {
+            QApplication::processEvents();
+            picture = new QLabel;
+            picture->setPixmap(menu->grab());
+        }
+    }
+    bv::testing::store_preferences({});
+    return picture;
+}
+
 struct screen {
     const char* name;
     std::function<QWidget*()> make;
@@ -381,6 +404,7 @@ const std::vector<screen> screens = {
     {"update_checked", update_checked},
     {"quicksync", [] { return quicksync_window(false); }},
     {"quicksync_running", [] { return quicksync_window(true); }},
+    {"tray_menu", tray_menu},
     {"compare_page_rows", compare_page_rows},
     {"sync_page_after_sync", sync_page_after_sync},
 };
