@@ -123,6 +123,7 @@ void main_dialog::connect_commands() {
     connect(actionPause, &QAction::triggered, this, &main_dialog::slot_pause_zidaded);
     connect(actionResume, &QAction::triggered, this, &main_dialog::slot_resume_zidaded);
     connect(actionSync_Templates, &QAction::triggered, this, &main_dialog::slot_sync_templates);
+    connect_runs();
 }
 
 // A preferences file that is missing or does not read whole leaves the defaults: a record cut short
@@ -132,7 +133,7 @@ void main_dialog::load_records() {
     preferences_record loaded;
     if (core::application::preferences_store(profile).load("globals", loaded).whole())
         preferences = loaded;
-    core::application::project_store(profile).load_all(projects);
+    core::application::project_store(profile).load_all(projects, project_reads);
 }
 
 bool main_dialog::eventFilter(QObject* watched, QEvent* event) {
@@ -187,7 +188,9 @@ void main_dialog::slot_main_window() {
     widgetStackMain->setCurrentWidget(mainPage);
     compareListview->clear();
     stop_flag = true;
-    engine.clear_elements();
+    // A run in progress keeps the engine: a synchronisation goes on to its end behind the main page.
+    if (run_in_progress == run_kind::none)
+        engine.clear_elements();
 }
 
 void main_dialog::slot_help_index() {}
