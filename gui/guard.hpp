@@ -3,6 +3,8 @@
 // parent. GUI thread only.
 #pragma once
 
+#include <QString>
+
 #include <utility>
 
 class QWidget;
@@ -13,6 +15,9 @@ namespace bv::gui {
 // nothing), what() for other standard exceptions, "Critical error!" for anything else. Call it only
 // inside a catch block.
 void show_current_exception(QWidget* window) noexcept;
+// The text that show_current_exception shows, for a window that reports the exception in a box of
+// its own. Call it only inside a catch block.
+QString current_exception_text(QWidget* window);
 
 template <class Body>
 void guarded(QWidget* window, Body&& body) noexcept {
