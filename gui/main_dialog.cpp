@@ -119,6 +119,8 @@ void main_dialog::connect_commands() {
     connect(viewFilterNewerButton, &QPushButton::clicked, this, &main_dialog::view_filter_newer_slot);
     connect(viewFilterSingleButton, &QPushButton::clicked, this, &main_dialog::view_filter_single_slot);
     connect(viewFilterOrphanButton, &QPushButton::clicked, this, &main_dialog::view_filter_orphan_slot);
+    connect(mainPreferencesButton, &QPushButton::clicked, this, &main_dialog::slot_preferences);
+    connect(filePreferencesAction, &QAction::triggered, this, &main_dialog::slot_preferences);
 }
 
 // A preferences file that is missing or does not read whole leaves the defaults: a record cut short

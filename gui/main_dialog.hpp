@@ -115,6 +115,7 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     void view_filter_newer_slot();
     void view_filter_single_slot();
     void view_filter_orphan_slot();
+    void slot_preferences();
 
   private:
     friend struct ::bv::testing::main_dialog_access;
