@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
+#include "gui/trayicon.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "sync/archive.hpp"
 #include "sync/credential.hpp"
@@ -269,6 +271,27 @@ QWidget* sync_page_after_run(int tab) {
     return window;
 }
 
+// The real main window's tray menu, popped up as a plain menu since Xvfb has no tray. The menu goes
+// with its window: what is saved is its picture.
+QWidget* tray_menu() {
+    bv::sync::preferences::object preferences;
+    preferences.tray_icon = true;
+    bv::testing::store_preferences(preferences);
+    QLabel* picture = nullptr;
+    {
+        bv::gui::main_dialog window;
+        QMenu* menu = window.findChild<bv::gui::trayicon*>()->menu();
+        menu->popup(QPoint(40, 40));
+        if (QTest::qWaitForWindowExposed(menu)) {
+            QApplication::processEvents();
+            picture = new QLabel;
+            picture->setPixmap(menu->grab());
+        }
+    }
+    bv::testing::store_preferences({});
+    return picture;
+}
+
 // The preferences dialog on sample settings, on one of its tabs, with a password typed: it shows
 // masked.
 QWidget* preferences_tab(int tab) {
@@ -346,6 +369,7 @@ const std::vector<screen> screens = {
     {"about", [] { return new bv::gui::about::dialog; }},
     {"update", [] { return new bv::gui::update::dialog; }},
     {"update_checked", update_checked},
+    {"tray_menu", tray_menu},
     {"preferences_general", [] { return preferences_tab(0); }},
     {"preferences_safe_sync", [] { return preferences_tab(1); }},
     {"preferences_email", [] { return preferences_tab(2); }},
