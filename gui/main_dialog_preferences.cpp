@@ -1,5 +1,6 @@
 // The main window's preferences command: the dialog on the window's own record, then the record
-// saved as "globals" and start at log-in and the tray made to follow it.
+// saved as "globals" and start at log-in and the tray made to follow it. Reached also from the tray
+// menu while the window is hidden.
 #include <QDialog>
 
 #include "core/application.hpp"
@@ -43,6 +44,7 @@ void main_dialog::slot_preferences() {
             core::set_autostart(autostart_name, preferences.autostart_all_users);
         else
             core::remove_autostart(autostart_name);
+        setup_tray();
         if (isHidden() && !preferences.tray_icon)
             show();
     });

@@ -2,6 +2,8 @@
 // back, the edge cases of typing and clicking, the folder choosers and help, start at log-in and the
 // tray after OK, and the failures to store a credential or the record.
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <climits>
 #include <filesystem>
@@ -26,6 +29,7 @@
 #include "core/text.hpp"
 #include "gui/dialogs/preferences.hpp"
 #include "gui/main_dialog.hpp"
+#include "gui/trayicon.hpp"
 #include "sync/credential.hpp"
 #include "tests/gui/preferences_support.hpp"
 #include "tests/gui/window_support.hpp"
@@ -136,10 +140,18 @@ class preferences_dialog_test : public QObject {
         return *window;
     }
     const record& kept() { return main_dialog_access::preferences(*window); }
+    static QAction* tray_entry(main_dialog& shown_on, const char* text) {
+        for (QAction* entry : shown_on.findChild<bv::gui::trayicon*>()->menu()->actions())
+            if (entry->text() == QString::fromLatin1(text))
+                return entry;
+        QTest::qFail(qPrintable(QString("no tray entry ") + text), __FILE__, __LINE__);
+        return nullptr;
+    }
 
   private slots:
     void init() { fixture.init(); }
     void cleanup() {
+        bv::gui::trayicon::set_available_for_testing(std::nullopt);
         window.reset();
         std::filesystem::remove_all(bv::testing::globals_path());
         fixture.cleanup();
@@ -607,24 +619,55 @@ class preferences_dialog_test : public QObject {
         }
     }
 
-    void turning_the_tray_off_shows_a_hidden_window() {
+    void turning_the_tray_off_shows_the_window_hidden_in_the_tray() {
+        bv::gui::trayicon::set_available_for_testing(true);
         record stored;
         stored.tray_icon = true;
+        stored.start_minimized = true;
         main_dialog& shown_on = window_on(stored);
-        shown_on.hide();
+        QVERIFY(!shown_on.isVisible());
+        QVERIFY(shown_on.findChild<bv::gui::trayicon*>());
         modal_recorder seam;
-        bv::testing::open_preferences(shown_on, seam, [](dialog& box) {
+        seam.answer_dialog([](QDialog& shown) {
+            auto& box = dynamic_cast<dialog&>(shown);
             box.trayIcon->setChecked(false);
             return bv::testing::press_ok(box);
         });
+        tray_entry(shown_on, "Preferences")->trigger();
+        QVERIFY(seam.script_done());
         QVERIFY(shown_on.isVisible());
+        QVERIFY(!shown_on.findChild<bv::gui::trayicon*>());
+        QVERIFY(!kept().tray_icon);
+    }
 
-        shown_on.hide();
-        modal_recorder cancelled;
-        bv::testing::open_preferences(shown_on, cancelled, [](dialog& box) {
-            box.buttonCancel->click();
+    // Closing the dialog, the only window on screen, does not end the program's event loop.
+    void preferences_opened_from_the_tray_and_cancelled_leave_the_program_running() {
+        bv::gui::trayicon::set_available_for_testing(true);
+        record stored;
+        stored.tray_icon = true;
+        stored.start_minimized = true;
+        main_dialog& shown_on = window_on(stored);
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+        bool last_closed = false;
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &shown_on, [&] { last_closed = true; });
+        modal_recorder seam;
+        bool was_shown = false;
+        seam.answer_dialog([&](QDialog& box) {
+            box.show();
+            was_shown = QTest::qWaitForWindowExposed(&box);
+            dynamic_cast<dialog&>(box).buttonCancel->click();
             return box.result();
         });
+        const int going_on = 7;
+        QTimer::singleShot(0, [&] {
+            tray_entry(shown_on, "Preferences")->trigger();
+            QTimer::singleShot(0, [] { QCoreApplication::exit(going_on); });
+        });
+        QTimer::singleShot(30'000, [] { QCoreApplication::exit(-99); });
+        QCOMPARE(QApplication::exec(), going_on);
+        QVERIFY(!last_closed);
+        QVERIFY(was_shown);
+        QVERIFY(seam.script_done());
         QVERIFY(!shown_on.isVisible());
     }
 
