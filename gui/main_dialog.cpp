@@ -122,6 +122,7 @@ void main_dialog::connect_commands() {
     connect(viewFilterOrphanButton, &QPushButton::clicked, this, &main_dialog::view_filter_orphan_slot);
     connect(actionPause, &QAction::triggered, this, &main_dialog::slot_pause_zidaded);
     connect(actionResume, &QAction::triggered, this, &main_dialog::slot_resume_zidaded);
+    connect(actionSync_Templates, &QAction::triggered, this, &main_dialog::slot_sync_templates);
     connect(mainPreferencesButton, &QPushButton::clicked, this, &main_dialog::slot_preferences);
     connect(filePreferencesAction, &QAction::triggered, this, &main_dialog::slot_preferences);
 }

@@ -123,6 +123,8 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     void slot_preferences();
     void slot_pause_zidaded();
     void slot_resume_zidaded();
+    // The sync templates manager (main_dialog_templates.cpp).
+    void slot_sync_templates();
 
   private:
     friend struct ::bv::testing::main_dialog_access;

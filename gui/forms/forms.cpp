@@ -3,5 +3,7 @@
 #include "ui_basic_about_dialog.h"
 #include "ui_basic_main_dialog.h"
 #include "ui_basic_preferences_dialog.h"
+#include "ui_basic_quicksync_dialog.h"
+#include "ui_basic_templates_dialog.h"
 #include "ui_basic_update_dialog.h"
 #include "ui_basic_wizard_dialog.h"

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include "gui/compare_list_item.hpp"
 #include "gui/dialogs/about.hpp"
 #include "gui/dialogs/preferences.hpp"
+#include "gui/dialogs/quicksync.hpp"
+#include "gui/dialogs/templates.hpp"
 #include "gui/dialogs/update.hpp"
 #include "gui/help.hpp"
 #include "gui/image_cache.hpp"
@@ -196,6 +199,29 @@ QWidget* wizard_page(QPushButton* bv::gui::wizard::dialog::*page_button, int fol
     return wizard;
 }
 
+// The wizard's automatic schedule as an edited project's load shows it: weekly on two days, under
+// another account whose password shows as password characters.
+QWidget* wizard_loaded_schedule() {
+    bv::sync::project::object project;
+    project.name = "Photos";
+    project.left_folders = {"/home/anna/Pictures"};
+    project.right_folders = {"/media/backup/Pictures"};
+    project.schedule = true;
+    project.frequency = 1;
+    project.start_hour = 8;
+    project.start_minute = 15;
+    project.weekly_interval = 2;
+    project.weekdays = 0x22;
+    project.run_as = true;
+    project.run_as_user = bv::sync::protect_credential("backup");
+    project.run_as_password = bv::sync::protect_credential("a password");
+    auto* wizard = new bv::gui::wizard::dialog;
+    wizard->load_project(project);
+    wizard->scheduleButton->click();
+    wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(1);
+    return wizard;
+}
+
 // The update dialog after a check against a loopback server that offers a newer version, every box
 // answered with its first button.
 QWidget* update_checked() {
@@ -271,6 +297,24 @@ QWidget* sync_page_after_run(int tab) {
     return window;
 }
 
+// The quicksync window on a sample project, its countdown stopped at one status: the countdown's
+// first tick, or an entry of the run.
+QWidget* quicksync_window(bool running) {
+    auto* window = new bv::gui::quicksync::dialog;
+    window->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)->stop();
+    bv::sync::project::object project;
+    project.name = "Photos";
+    window->set_project(project);
+    window->syncFilenameProgress->setText("Starting sync in 3");
+    if (running) {
+        bv::sync::module::progress_info entry;
+        entry.path = "2026/December/holiday at the sea/IMG_20261224_181502.jpg";
+        bv::gui::quicksync::on_sync_progress_event shown(window, entry);
+        QCoreApplication::sendEvent(window, &shown);
+    }
+    return window;
+}
+
 // The real main window's tray menu, popped up as a plain menu since Xvfb has no tray. The menu goes
 // with its window: what is saved is its picture.
 QWidget* tray_menu() {
@@ -290,6 +334,23 @@ QWidget* tray_menu() {
     }
     bv::testing::store_preferences({});
     return picture;
+}
+
+// The templates manager with two templates of the profile's own, the first of them selected.
+QWidget* templates_manager() {
+    const bv::core::application::template_store store(bv::core::application::profile());
+    bv::sync::template_::object work = bv::sync::template_::mirror();
+    work.name = "Work documents";
+    work.conflict = bv::sync::template_::bigger_replaces_smaller;
+    work.purgeRightFolders = true;
+    store.save(work.name, work);
+    bv::sync::template_::object photos = bv::sync::template_::backup();
+    photos.name = "Photos";
+    store.save(photos.name, photos);
+    auto* manager = new bv::gui::templates::dialog;
+    manager->templateList->setCurrentItem(
+        manager->templateList->findItems("Work documents", Qt::MatchExactly).value(0));
+    return manager;
 }
 
 // The preferences dialog on sample settings, on one of its tabs, with a password typed: it shows
@@ -366,10 +427,14 @@ const std::vector<screen> screens = {
          wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(2);
          return wizard;
      }},
+    {"wizard_loaded_schedule", wizard_loaded_schedule},
     {"about", [] { return new bv::gui::about::dialog; }},
     {"update", [] { return new bv::gui::update::dialog; }},
     {"update_checked", update_checked},
+    {"quicksync", [] { return quicksync_window(false); }},
+    {"quicksync_running", [] { return quicksync_window(true); }},
     {"tray_menu", tray_menu},
+    {"templates_manager", templates_manager},
     {"preferences_general", [] { return preferences_tab(0); }},
     {"preferences_safe_sync", [] { return preferences_tab(1); }},
     {"preferences_email", [] { return preferences_tab(2); }},
