@@ -3,6 +3,8 @@
 // parent. GUI thread only.
 #pragma once
 
+#include <QString>
+
 #include <utility>
 
 class QString;
@@ -17,6 +19,9 @@ QString current_exception_text(QWidget* window);
 
 // Shows that text in the box. Call it only inside a catch block.
 void show_current_exception(QWidget* window) noexcept;
+// The text that show_current_exception shows, for a window that reports the exception in a box of
+// its own. Call it only inside a catch block.
+QString current_exception_text(QWidget* window);
 
 template <class Body>
 void guarded(QWidget* window, Body&& body) noexcept {

@@ -124,6 +124,8 @@ void main_dialog::connect_commands() {
     connect(actionResume, &QAction::triggered, this, &main_dialog::slot_resume_zidaded);
     connect(actionSync_Templates, &QAction::triggered, this, &main_dialog::slot_sync_templates);
     connect_runs();
+    connect(mainPreferencesButton, &QPushButton::clicked, this, &main_dialog::slot_preferences);
+    connect(filePreferencesAction, &QAction::triggered, this, &main_dialog::slot_preferences);
 }
 
 // A preferences file that is missing or does not read whole leaves the defaults: a record cut short

@@ -119,7 +119,7 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     void view_filter_newer_slot();
     void view_filter_single_slot();
     void view_filter_orphan_slot();
-    // The tray and its menu (main_dialog_tray.cpp).
+    // The tray and its menu (main_dialog_tray.cpp); slot_preferences is in main_dialog_preferences.cpp.
     void slot_new_project();
     void slot_preferences();
     void slot_pause_zidaded();

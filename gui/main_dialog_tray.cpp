@@ -65,8 +65,6 @@ bool main_dialog::hides_into_tray(bool option) const {
 
 void main_dialog::slot_new_project() {}
 
-void main_dialog::slot_preferences() {}
-
 void main_dialog::slot_pause_zidaded() {
     show_pause_choice(true);
 }

@@ -1,27 +1,21 @@
-// The SMTP client against a real server (aiosmtpd from Debian's packages) with a certificate made
-// for the test and trusted through OpenSSL's SSL_CERT_FILE by this test program only.
+// The SMTP client against a real server (tests/support/smtp_real_server.hpp) with a certificate
+// made for the test and trusted through OpenSSL's SSL_CERT_FILE by this test program only.
 #include <apr_general.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/filesystem.hpp>
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <thread>
 
 #include "core/log_channel.hpp"
 #include "core/smtp/client.hpp"
 #include "core/system.hpp"
 #include "core/text.hpp"
-#include "platform/process.hpp"
+#include "tests/support/smtp_real_server.hpp"
 #include "tests/support/temp_folder.hpp"
 
 namespace bv::core::smtp {
@@ -34,63 +28,7 @@ using ::testing::Not;
 const std::string user = "ann";
 const std::string password = "s3cret:pa55";
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path.string(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// One aiosmtpd process serving from its own folder; stopped when the object goes.
-class real_server {
-  public:
-    real_server(const fs::path& folder, std::vector<std::string> options) : folder_(folder) {
-        fs::create_directories(folder_);
-        const std::string script = get_env("ZARN_SOURCE_DIR") + "/tests/core/smtp_real_server.py";
-        std::vector<std::string> args = {"/usr/bin/python3", script, folder_.string()};
-        args.insert(args.end(), options.begin(), options.end());
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::vector<char*> argv;
-            for (auto& arg : args)
-                argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500 && !fs::exists(folder_ / "port"); ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (fs::exists(folder_ / "port"))
-            port_ = static_cast<std::uint16_t>(std::stoi(read_file(folder_ / "port")));
-    }
-    ~real_server() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    real_server(const real_server&) = delete;
-    real_server& operator=(const real_server&) = delete;
-
-    std::uint16_t port() const { return port_; }
-    std::string auth_log() const { return read_file(folder_ / "auth.log"); }
-    std::string replies() const { return read_file(folder_ / "replies.log"); }
-    bool has_message(int n) const { return fs::exists(folder_ / ("message-" + std::to_string(n) + ".json")); }
-    boost::property_tree::ptree message(int n) const {
-        boost::property_tree::ptree tree;
-        boost::property_tree::read_json((folder_ / ("message-" + std::to_string(n) + ".json")).string(),
-                                        tree);
-        return tree;
-    }
-
-  private:
-    fs::path folder_;
-    pid_t pid_ = -1;
-    std::uint16_t port_ = 0;
-};
+using bv::testing::smtp_test_server;
 
 class smtp_real_server : public ::testing::Test {
   protected:
@@ -110,12 +48,8 @@ class smtp_real_server : public ::testing::Test {
     }
 
     static void make_certificate(const std::string& name, const std::string& names) {
-        const auto result = platform::process::spawn(
-            {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-             "-keyout", (root_ / (name + ".key")).string(), "-out", (root_ / (name + ".pem")).string(),
-             "-days", "2", "-subj", "/CN=" + name, "-addext", names},
-            true);
-        ASSERT_EQ(result.status, 0) << "openssl could not make the test certificate";
+        ASSERT_TRUE(bv::testing::make_test_certificate(root_, name, names))
+            << "openssl could not make the test certificate";
     }
 
     void SetUp() override { trust("server"); }
@@ -151,7 +85,7 @@ class smtp_real_server : public ::testing::Test {
 
 TEST_F(smtp_real_server, receives_a_whole_report_over_starttls_with_either_log_in) {
     for (const int method : {1, 2}) {
-        real_server server(folder(std::to_string(method)), tls_options());
+        smtp_test_server server(folder(std::to_string(method)), tls_options());
         ASSERT_NE(server.port(), 0) << "aiosmtpd did not start";
         std::string traces;
         bool sent;
@@ -199,7 +133,7 @@ TEST_F(smtp_real_server, refused_credentials_still_run_the_dialogue_but_send_ans
         {2, "", "", "PLAIN  refused"},  // the credential line is then the Base64 of two NUL bytes
     };
     for (const auto& c : cases) {
-        real_server server(folder(std::to_string(c.method)), tls_options());
+        smtp_test_server server(folder(std::to_string(c.method)), tls_options());
         ASSERT_NE(server.port(), 0);
         ::testing::internal::CaptureStderr();
         {
@@ -223,7 +157,7 @@ TEST_F(smtp_real_server, a_refused_log_in_method_gets_no_credential_lines) {
     for (const auto& [method, mechanism] : {std::pair{1, "LOGIN"}, std::pair{2, "PLAIN"}}) {
         auto options = tls_options();
         options.insert(options.end(), {"--refuse-mechanism", mechanism});
-        real_server server(folder(mechanism), options);
+        smtp_test_server server(folder(mechanism), options);
         ASSERT_NE(server.port(), 0);
         ::testing::internal::CaptureStderr();
         {
@@ -240,7 +174,7 @@ TEST_F(smtp_real_server, a_refused_log_in_method_gets_no_credential_lines) {
 }
 
 TEST_F(smtp_real_server, without_tls_no_credentials_leave_but_reports_without_log_in_do) {
-    real_server server(folder("plain"), {});
+    smtp_test_server server(folder("plain"), {});
     ASSERT_NE(server.port(), 0);
     ::testing::internal::CaptureStderr();
     for (const int method : {1, 2}) {
@@ -273,7 +207,7 @@ TEST_F(smtp_real_server, a_certificate_that_fails_the_check_ends_the_connection_
         {"name not in the certificate", "server", "127.0.0.1"},
     };
     for (const auto& c : cases) {
-        real_server server(folder(c.trusted + std::string("-") + c.host), tls_options());
+        smtp_test_server server(folder(c.trusted + std::string("-") + c.host), tls_options());
         ASSERT_NE(server.port(), 0);
         trust(c.trusted);
         ::testing::internal::CaptureStderr();
@@ -292,7 +226,7 @@ TEST_F(smtp_real_server, a_certificate_that_fails_the_check_ends_the_connection_
 TEST_F(smtp_real_server, port_465_speaks_tls_from_the_start) {
     auto options = tls_options();
     options.insert(options.end(), {"--implicit-tls", "--port", "465"});
-    real_server server(folder("465"), options);
+    smtp_test_server server(folder("465"), options);
     if (server.port() == 0)
         GTEST_SKIP() << "port 465 cannot be bound here";
     {

@@ -23,6 +23,7 @@
 
 #include "gui/compare_list_item.hpp"
 #include "gui/dialogs/about.hpp"
+#include "gui/dialogs/preferences.hpp"
 #include "gui/dialogs/quicksync.hpp"
 #include "gui/dialogs/templates.hpp"
 #include "gui/dialogs/update.hpp"
@@ -33,6 +34,7 @@
 #include "gui/trayicon.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "sync/archive.hpp"
+#include "sync/credential.hpp"
 #include "tests/core/http_script_server.hpp"
 #include "tests/gui/event_queue.hpp"
 #include "tests/gui/window_support.hpp"
@@ -405,6 +407,45 @@ QWidget* templates_manager() {
     return manager;
 }
 
+// The preferences dialog on sample settings, on one of its tabs, with a password typed: it shows
+// masked.
+QWidget* preferences_tab(int tab) {
+    static bv::sync::preferences::object settings = [] {
+        bv::sync::preferences::object s;
+        s.autostart = true;
+        s.tray_icon = true;
+        s.close_to_tray = true;
+        s.safe_sync = true;
+        s.backup_folder = "/media/backup/Safe Sync";
+        s.backup_replaced = true;
+        s.backup_deleted = true;
+        s.backup_runs_kept = 10;
+        s.mail_report = true;
+        s.smtp_server = "smtp.example.org";
+        s.smtp_port = 587;
+        s.sender_name = "Zarn on laptop";
+        s.sender_address = "anna@example.org";
+        s.recipient_name = "Anna";
+        s.recipient_address = "anna@example.org";
+        s.attach_log = true;
+        s.smtp_auth = true;
+        s.smtp_user = bv::sync::protect_credential("anna");
+        s.log_mode = 2;
+        s.log_folder = "/home/anna/Zarn logs";
+        s.log_errors = true;
+        s.pre_sync = true;
+        s.pre_sync_commands = {"mount /media/backup"};
+        s.post_sync = true;
+        s.post_sync_commands = {"sync", "umount /media/backup"};
+        s.post_sync_wait = true;
+        return s;
+    }();
+    auto* box = new bv::gui::preferences::dialog(&settings);
+    QTest::keyClicks(box->mailAuthPass, "s3cret:pa55");
+    box->tabWidget->setCurrentIndex(tab);
+    return box;
+}
+
 struct screen {
     const char* name;
     std::function<QWidget*()> make;
@@ -450,6 +491,11 @@ const std::vector<screen> screens = {
     {"templates_manager", templates_manager},
     {"compare_page_rows", compare_page_rows},
     {"sync_page_after_sync", sync_page_after_sync},
+    {"preferences_general", [] { return preferences_tab(0); }},
+    {"preferences_safe_sync", [] { return preferences_tab(1); }},
+    {"preferences_email", [] { return preferences_tab(2); }},
+    {"preferences_logs", [] { return preferences_tab(3); }},
+    {"preferences_events", [] { return preferences_tab(4); }},
 };
 
 }  // namespace

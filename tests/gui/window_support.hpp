@@ -186,6 +186,9 @@ struct main_dialog_access {
     static void clear_stop_flag(gui::main_dialog& window) { window.stop_flag = false; }
     static sync::module& engine(gui::main_dialog& window) { return window.engine; }
     static void setup_tray(gui::main_dialog& window) { window.setup_tray(); }
+    static const sync::preferences::object& preferences(gui::main_dialog& window) {
+        return window.preferences;
+    }
 };
 
 // The main window's sample projects: "Data" (never synchronised, the custom template T), "Photos"

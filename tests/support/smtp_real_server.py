@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""A real SMTP server (aiosmtpd) for the SMTP client's tests, on 127.0.0.1 at an ephemeral port.
+"""A real SMTP server (aiosmtpd) for the tests of the SMTP client and of the test e-mail, on 127.0.0.1
+at an ephemeral port.
 
 Usage: smtp_real_server.py FOLDER [--cert CERT --key KEY] [--implicit-tls] [--port PORT]
                            [--refuse-mechanism NAME]

@@ -1,0 +1,19 @@
+// One message to the recipient that a preferences record names, through that record's mail server
+// and log-in: the e-mailed report of a synchronisation and the preferences' test e-mail. Callable
+// from any thread; each call uses its own SMTP client.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "sync/preferences.hpp"
+
+namespace bv::sync {
+
+// Whether the server accepted the message. The record's credentials are unprotected for the log-in,
+// which happens only when smtp_auth is set; every step of the dialogue gives up after the timeout.
+// Nothing is thrown: the client's own traces tell what went wrong.
+bool send_mail(const preferences::object& settings, const std::string& subject, const std::string& body,
+               std::chrono::milliseconds timeout);
+
+}  // namespace bv::sync
