@@ -116,6 +116,14 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     void view_filter_single_slot();
     void view_filter_orphan_slot();
 
+    // The project commands and the activities log viewer (main_dialog_commands.cpp).
+    void slot_new_project();
+    void slot_edit_project();
+    void slot_copy_project();
+    void slot_delete_project();
+    void slot_project_info();
+    void slot_zidaded_log();
+
   private:
     friend struct ::bv::testing::main_dialog_access;
     friend struct ::bv::testing::feedback_access;
@@ -129,6 +137,8 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     // the current item. Answers whether there is one. Every project command starts here.
     bool take_selected_project();
     project_record& current() { return projects[*current_project]; }
+    // The "Schedule" box: a project's schedule that create_schedule could not set up.
+    void warn_unscheduled();
 
     sync::module engine;
     std::vector<project_record> projects;

@@ -185,6 +185,9 @@ T* child(const QObject& root, const char* name) {
 struct main_dialog_access {
     static void clear_stop_flag(gui::main_dialog& window) { window.stop_flag = false; }
     static sync::module& engine(gui::main_dialog& window) { return window.engine; }
+    static const std::vector<sync::project::object>& projects(const gui::main_dialog& window) {
+        return window.projects;
+    }
 };
 
 // The main window's sample projects: "Data" (never synchronised, the custom template T), "Photos"
