@@ -6,45 +6,14 @@
 #include <algorithm>
 #include <sstream>
 
-#include "core/time.hpp"
 #include "gui/guard.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/project_item.hpp"
+#include "gui/project_summary.hpp"
 #include "gui/text.hpp"
 #include "zidaded/tasks.hpp"
 
 namespace bv::gui {
-
-namespace {
-
-const char* sync_type_text(int sync_type) {
-    switch (sync_type) {
-        case sync::project::backup:
-            return "Backup.";
-        case sync::project::collect:
-            return "Collect.";
-        case sync::project::distribute:
-            return "Distribute.";
-        case sync::project::merge:
-            return "Merge.";
-        case sync::project::mirror:
-            return "Mirror.";
-        case sync::project::custom:
-            return "Custom : ";
-        default:
-            return "";
-    }
-}
-
-// The folders of one side; ">>" marks the one that the next run of a rotated project takes, on the
-// side that has many.
-void folder_lines(std::ostream& out, const std::vector<std::string>& folders, bool rotated_side, int index,
-                  const char* label, const char* marked) {
-    for (std::size_t i = 0; i < folders.size(); ++i)
-        out << (rotated_side && static_cast<int>(i) == index ? marked : label) << folders[i] << "\n";
-}
-
-}  // namespace
 
 void main_dialog::add_project_item(int position, const project_record& project) {
     const QString last_sync =
@@ -87,22 +56,7 @@ void main_dialog::slot_project_list_selection_changed() {
 }
 
 void main_dialog::project_info_text(std::ostream& out, const project_record& project) {
-    out << "- Project name          : " << project.name << "\n";
-    if (project.last_sync != 0)
-        out << "- Last sync             : " << core::time_text(project.last_sync) << "\n";
-    else
-        out << "- Last sync             : Never.\n";
-    folder_lines(out, project.left_folders,
-                 project.folder_mode == sync::project::each_with_first && project.rotation,
-                 project.rotation_index, "- Left directory        : ", "- Left directory      >>: ");
-    folder_lines(out, project.right_folders,
-                 project.folder_mode == sync::project::first_with_each && project.rotation,
-                 project.rotation_index, "- Right directory       : ", "- Right directory     >>: ");
-    out << "- Sub-folders           : " << (project.recursive ? "Enabled" : "Disabled") << "\n";
-    out << "- Real-time sync        : " << (project.realtime ? "Enabled" : "N/A") << "\n";
-    out << "- Sync type             : " << sync_type_text(project.sync_type);
-    if (project.sync_type == sync::project::custom)
-        out << project.template_name << ".";
+    write_project_summary(out, project);
 }
 
 bool main_dialog::project_name_used(const std::string& name) const {

@@ -36,6 +36,7 @@ dialog::dialog(QWidget* parent) : QDialog(parent, Qt::WindowFlags()) {
     connect(template_buttons, &QButtonGroup::idClicked, actionTemplateDescriptions,
             &QStackedWidget::setCurrentIndex);
     attachTimeStamp->hide();
+    limit_filter_dates();
     folderSelect->setCurrentIndex(0);
     scheduleFreqChangedSlot(scheduleFrequency->currentIndex());
     fill_templates();
@@ -55,6 +56,7 @@ void dialog::make_connections() {
     connect(closeButton, &QPushButton::clicked, this, &dialog::closeSlot);
     connect(previousButton, &QPushButton::clicked, this, &dialog::previousSlot);
     connect(nextButton, &QPushButton::clicked, this, &dialog::nextSlot);
+    connect(finishButton, &QPushButton::clicked, this, &dialog::finishSlot);
     connect(leftDirectory, &QLineEdit::textEdited, this, &dialog::leftDirectoryEditedSlot);
     connect(leftDirectoryMulti, &QLineEdit::textEdited, this, &dialog::leftDirectoryEditedSlot);
     connect(leftDirectoryBrowse, &QPushButton::clicked, this, &dialog::leftDirectoryBrowseSlot);
@@ -80,6 +82,8 @@ void dialog::make_connections() {
     connect(swapButton_2, &QPushButton::clicked, this, &dialog::swapSlot);
     connect(shortcutBrowseButton, &QPushButton::clicked, this, &dialog::shortcutBrowseSlot);
     connect(scheduleFrequency, &QComboBox::currentIndexChanged, this, &dialog::scheduleFreqChangedSlot);
+    connect(helpButton, &QPushButton::clicked, this, &dialog::helpSlot);
+    connect(helpTemplatesButton, &QPushButton::clicked, this, &dialog::helpTemplatesSlot);
 }
 
 void dialog::make_button_groups() {

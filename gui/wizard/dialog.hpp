@@ -1,20 +1,26 @@
 // The project wizard: the modal dialog in which the user creates a project or changes one, moving
-// freely between its four pages. The opener connects project_exists, runs the dialog and, when
-// accepted is true afterwards, takes project. GUI thread only.
+// freely between its four pages. The opener connects project_exists, loads an existing project, runs
+// the dialog and, when accepted is true afterwards, takes project; Finish alone stores the project
+// and renews its scheduled job and launcher. GUI thread only.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <boost/signals2/signal.hpp>
 
+#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/signals.hpp"
 #include "sync/project.hpp"
 #include "ui_basic_wizard_dialog.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QLineEdit;
 class QListWidget;
 
@@ -35,6 +41,10 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     sync::project::version_1_1::object project;
     bool accepted = false;
 
+    // Shows the record in every field; once per dialog, before it runs. The record's proxy
+    // reference comes along and is never used.
+    void load_project(const sync::project::version_1_1::object& record);
+
   protected:
     // Each group is exclusive, a child of the dialog, its ids those of what it chooses: the page,
     // the sync type, rotation off or on, the real-time start-up.
@@ -49,12 +59,21 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     void fill_templates();
     // The folder the person chose through the modal seam, empty when the chooser was cancelled.
     QString choose_directory(const QString& start);
+    // Writes the fields into project, stores it under its new name and closes the dialog: accepted
+    // when the project's file was written (and a renamed project's old file erased), rejected with
+    // the save message otherwise.
+    void save_project();
+    // True when the page's input passes; otherwise its message has been shown.
+    bool validate_page(int page);
+    // The wizard's error box.
+    void show_error(const QString& text, Qt::TextFormat format = Qt::PlainText);
 
   protected slots:
     virtual void basicButtonSlot();
     virtual void settingsButtonSlot();
     virtual void filtersButtonSlot();
     virtual void scheduleButtonSlot();
+    virtual void finishSlot();
     virtual void closeSlot();
     virtual void previousSlot();
     virtual void nextSlot();
@@ -75,6 +94,8 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     void rightDirectoryDownSlot();
     void swapSlot();
     void shortcutBrowseSlot();
+    void helpSlot();
+    void helpTemplatesSlot();
 
   private:
     // The widgets of one side of the folder lists, and the page of folderSelect that an added
@@ -88,8 +109,25 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     side left() const;
     side right() const;
 
+    // The weekday boxes with their bits of the record's weekdays mask, Sunday first.
+    using weekday_boxes = std::array<std::pair<QCheckBox*, int>, 7>;
+    weekday_boxes weekdays() const;
+
     void make_connections();
     void make_button_groups();
+    void limit_filter_dates();
+
+    // Appends the side's folders as stored; the first also goes into both single-line fields.
+    void show_folders(const side& which, const std::vector<std::string>& folders);
+    // Every field into project, but last_sync, rotation_index and reserved.
+    void take_fields();
+    // Saves project under its name and then erases the file of a different old name; false on any
+    // failure, after which the old file is still there.
+    bool store_project(const std::string& old_name);
+    // Removes the job and launcher of the project as loaded, saves it and creates those of what is
+    // stored then.
+    void renew_registration();
+    static QStringList rows(const QListWidget& list);
 
     // Both single-line fields of the side show the text.
     void show_first(const side& which, const QString& text);

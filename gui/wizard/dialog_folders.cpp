@@ -18,14 +18,14 @@ void set_first_row(QListWidget& list, const QString& text) {
         list.item(0)->setText(text);
 }
 
-QStringList rows(const QListWidget& list) {
+}  // namespace
+
+QStringList dialog::rows(const QListWidget& list) {
     QStringList texts;
     for (int row = 0; row < list.count(); ++row)
         texts << list.item(row)->text();
     return texts;
 }
-
-}  // namespace
 
 dialog::side dialog::left() const {
     return {leftDirectory, leftDirectoryMulti, leftDirectoryList, 2};

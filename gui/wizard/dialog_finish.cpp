@@ -1,0 +1,138 @@
+// The wizard's Finish: the check of the first page, the error box, and the renewal of the project's
+// scheduled job and launcher around the store; and the two help buttons.
+#include <QListWidget>
+
+#include <boost/filesystem.hpp>
+
+#include <string>
+
+#include "core/application.hpp"
+#include "core/exception.hpp"
+#include "core/validate.hpp"
+#include "gui/guard.hpp"
+#include "gui/help.hpp"
+#include "gui/modal.hpp"
+#include "gui/schedule_warning.hpp"
+#include "gui/text.hpp"
+#include "gui/wizard/bad_page.hpp"
+#include "gui/wizard/dialog.hpp"
+#include "sync/data_store.hpp"
+#include "zidaded/tasks.hpp"
+
+namespace bv::gui::wizard {
+
+namespace {
+
+// The project file of that name in the running profile's store, empty for a name the store cannot
+// take ("." and ".." among them, which the name check lets through).
+std::string project_file(const std::string& name) {
+    try {
+        return core::application::project_store(core::application::profile()).path(name);
+    } catch (const core::application::data_bad_object&) {
+        return {};
+    }
+}
+
+bool is_stored_file(const std::string& file) {
+    boost::system::error_code ignored;
+    return !file.empty() && boost::filesystem::is_regular_file(file, ignored);
+}
+
+bool valid_name(const std::string& name) {
+    try {
+        core::validate::check_name(name);
+    } catch (const core::validate::bad_parameter&) {
+        return false;
+    }
+    return !project_file(name).empty();
+}
+
+// The first folder of a side as the save stores it.
+std::string first_folder(const QListWidget& list) {
+    return list.count() > 0 ? from_qstring(list.item(0)->text()) : std::string();
+}
+
+}  // namespace
+
+void dialog::show_error(const QString& text, Qt::TextFormat format) {
+    modal::box request;
+    request.parent = this;
+    request.icon = modal::icon::critical;
+    request.title = tr("Error");
+    request.text = text;
+    request.format = format;
+    modal::show(request);
+}
+
+bool dialog::validate_page(int page) {
+    if (page != 0)
+        return true;
+    const auto failed = [this](const QString& text, Qt::TextFormat format = Qt::PlainText) {
+        show_error(text, format);
+        return false;
+    };
+    const std::string name = from_qstring(projectName->text());
+    if (name.empty())
+        return failed(tr("Please enter a name for your sync task!"));
+    // A file the opener's list does not show (unreadable, or stored meanwhile) would be overwritten.
+    if (name != project.name && (project_exists(name) || is_stored_file(project_file(name))))
+        return failed(tr("The project name you entered already exists, please select another one!"));
+    if (!valid_name(name))
+        return failed(tr("Invalid Task Name, please choose a different name.<br>Note that the name can only "
+                         "have alphanumric charecters, white space, -,+, dots, and underscores!"),
+                      Qt::RichText);
+    // The pair checked is the pair stored: the single-line fields may still show a folder that Up,
+    // Down, Replace or Remove has moved away from the first row.
+    const std::string left_folder = first_folder(*leftDirectoryList);
+    const std::string right_folder = first_folder(*rightDirectoryList);
+    if (left_folder.empty() || right_folder.empty())
+        return failed(tr("You should enter a valid pair of paths!"));
+    try {
+        if (!core::validate::paths_independent(left_folder, right_folder))
+            return failed(tr("Your paths seem to depend on one another, please select independent paths!"));
+    } catch (const core::validate::bad_parameter&) {
+        return failed(tr("Invalid path, Please make sure you've entered a valid path!"));
+    }
+    return true;
+}
+
+void dialog::finishSlot() {
+    guarded(this, [this] {
+        try {
+            for (int page = 0; page < 4; ++page)
+                if (!validate_page(page)) {
+                    show_page(page);
+                    throw bad_page();
+                }
+            renew_registration();
+        } catch (const bad_page&) {
+        }
+    });
+}
+
+void dialog::renew_registration() {
+    // What is stored after a failed save is the project as loaded: its job and launcher come back.
+    sync::project::version_1_1::object loaded = project;
+    const sync::project::tasks old_registration(project);
+    old_registration.delete_schedule();
+    try {
+        old_registration.delete_shortcut();
+    } catch (const boost::filesystem::filesystem_error& failure) {
+        show_error(QString::fromUtf8(failure.what()));
+    }
+    save_project();
+    const sync::project::tasks registration(accepted ? project : loaded);
+    if (!registration.create_schedule())
+        warn_schedule_not_set_up(this);
+    registration.create_shortcut();
+}
+
+void dialog::helpSlot() {
+    guarded(this, [] { help::show_wizard(); });
+}
+
+void dialog::helpTemplatesSlot() {
+    guarded(this, [] { help::show_templates(); });
+}
+
+}  // namespace bv::gui::wizard
