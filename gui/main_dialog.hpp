@@ -137,8 +137,6 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     // the current item. Answers whether there is one. Every project command starts here.
     bool take_selected_project();
     project_record& current() { return projects[*current_project]; }
-    // The "Schedule" box: a project's schedule that create_schedule could not set up.
-    void warn_unscheduled();
 
     sync::module engine;
     std::vector<project_record> projects;

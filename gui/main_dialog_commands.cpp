@@ -15,6 +15,7 @@
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
 #include "gui/project_item.hpp"
+#include "gui/schedule_warning.hpp"
 #include "gui/text.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "sync/data_store.hpp"
@@ -29,13 +30,6 @@ core::application::project_store projects_of_profile() {
 }
 
 }  // namespace
-
-void main_dialog::warn_unscheduled() {
-    modal::message(this, modal::icon::warning, tr("Schedule"),
-                   tr("The schedule of this project could not be set up, so it will not run by itself.\n"
-                      "Scheduled runs need the systemd user service manager (systemctl --user); start Zarn "
-                      "with --debug to see the step that failed."));
-}
 
 void main_dialog::slot_new_project() {
     guarded(this, [this] {
@@ -56,6 +50,7 @@ void main_dialog::slot_edit_project() {
         if (!take_selected_project())
             return;
         wizard::dialog wizard(this);
+        wizard.load_project(current());
         wizard.project_exists.connect([this](const std::string& name) { return project_name_used(name); });
         modal::exec(wizard);
         if (wizard.accepted) {
@@ -100,6 +95,11 @@ void main_dialog::slot_delete_project() {
     guarded(this, [this] {
         if (!take_selected_project())
             return;
+        {
+            // Loading writes the project's dump to the debug channel; the wizard is never shown.
+            wizard::dialog dump(this);
+            dump.load_project(current());
+        }
         modal::box question;
         question.parent = this;
         question.icon = modal::icon::question;
@@ -140,7 +140,7 @@ void main_dialog::slot_project_info() {
         guarded(this, [&] { tasks.create_proxy(preferences); });
         guarded(this, [&] {
             if (!tasks.create_schedule())
-                warn_unscheduled();
+                warn_schedule_not_set_up(this);
         });
         guarded(this, [&] { tasks.create_shortcut(); });
     });

@@ -1,26 +1,18 @@
 // Support of the project-command tests: the registration's fake service manager and the two service
 // threads as the main routine runs them, the rows of the project list as a person reaches them, and
-// what a project has registered with the system. GUI thread only.
+// what a project has registered with the system (wizard_support.hpp). GUI thread only.
 #pragma once
 
 #include <QTest>
 #include <QTreeWidget>
 
 #include <cstddef>
-#include <filesystem>
 #include <mutex>
-#include <optional>
-#include <string>
 
-#include "core/application.hpp"
 #include "core/filesystem/monitor.hpp"
-#include "core/scheduled_task.hpp"
-#include "core/shortcut.hpp"
 #include "platform/fake_service_manager.hpp"
-#include "sync/data_store.hpp"
-#include "sync/project.hpp"
+#include "tests/gui/wizard_support.hpp"
 #include "zidaded/queue.hpp"
-#include "zidaded/tasks.hpp"
 
 namespace bv::testing {
 
@@ -78,27 +70,6 @@ inline void double_click_row(QTreeWidget& list, QTreeWidgetItem* row) {
 inline void click_empty_space(QTreeWidget& list) {
     const QRect last = list.visualItemRect(list.topLevelItem(list.topLevelItemCount() - 1));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
-}
-
-inline std::filesystem::path project_file(const std::string& name) {
-    return core::application::project_store(core::application::profile()).path(name);
-}
-
-// The stored record of that name, or none when it has no file.
-inline std::optional<sync::project::object> stored_project(const std::string& name) {
-    if (!std::filesystem::is_regular_file(project_file(name)))
-        return std::nullopt;
-    sync::project::object record;
-    core::application::project_store(core::application::profile()).load(name, record);
-    return record;
-}
-
-// The project's launcher and scheduled job, found by the registration name of the record given.
-inline bool launcher_exists(sync::project::object record) {
-    return core::shortcut_exists(sync::project::tasks(record).name(), record.shortcut_folder);
-}
-inline bool schedule_exists(sync::project::object record) {
-    return core::task_exists(sync::project::tasks(record).name());
 }
 
 }  // namespace bv::testing

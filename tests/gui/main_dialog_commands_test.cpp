@@ -16,6 +16,7 @@
 #include "core/log_channel.hpp"
 #include "core/scheduled_task.hpp"
 #include "core/xdg.hpp"
+#include "zidaded/tasks.hpp"
 #include "gui/main_dialog.hpp"
 #include "tests/gui/commands_support.hpp"
 #include "tests/gui/window_support.hpp"
@@ -53,11 +54,11 @@ void store_registered(project_record project) {
     bv::sync::project::tasks tasks(project);
     QVERIFY(tasks.create_schedule());
     tasks.create_shortcut();
-    QVERIFY(bv::testing::launcher_exists(project));
+    QVERIFY(bv::testing::has_launcher(project.name));
 }
 
 fs::path data_folder() {
-    return fs::path(bv::testing::project_file("x")).parent_path().parent_path().parent_path();
+    return bv::testing::project_folder().parent_path().parent_path();
 }
 
 }  // namespace
@@ -92,10 +93,7 @@ class main_dialog_commands_test : public QObject {
     }
     void cleanup() {
         window.reset();
-        fs::remove_all(fs::path(bv::testing::project_file("x")).parent_path());
-        for (const auto& launcher : fs::directory_iterator(bv::core::xdg::desktop()))
-            fs::remove_all(launcher.path());
-        fs::remove_all(bv::core::task_unit_folder());
+        bv::testing::clear_projects_and_registrations();
         folders.reset();
     }
 
@@ -125,13 +123,13 @@ class main_dialog_commands_test : public QObject {
             const char* copy;
         } copies[] = {{"Backup", "Backup 2"}, {"Backup 1", "Backup 1 1"}};
         for (const auto& each : copies) {
-            std::optional<project_record> copy = bv::testing::stored_project(each.copy);
-            QVERIFY2(copy, each.copy);
-            std::optional<project_record> original = bv::testing::stored_project(each.original);
-            original->name = each.copy;
-            QVERIFY2(*copy == *original, each.copy);
-            QVERIFY(!bv::testing::launcher_exists(*copy));
-            QVERIFY(!bv::testing::schedule_exists(*copy));
+            QVERIFY2(fs::is_regular_file(bv::testing::project_file(each.copy)), each.copy);
+            const project_record copy = bv::testing::stored_project(each.copy);
+            project_record original = bv::testing::stored_project(each.original);
+            original.name = each.copy;
+            QVERIFY2(copy == original, each.copy);
+            QVERIFY(!bv::testing::has_launcher(copy.name));
+            QVERIFY(!bv::testing::has_job(copy.name));
         }
         for (const project_record& entry : main_dialog_access::projects(*window))
             QCOMPARE(entry.proxy != nullptr, entry.name == "Backup");
@@ -189,8 +187,8 @@ class main_dialog_commands_test : public QObject {
             QCOMPARE(asked.escape_button, 1);
             QCOMPARE(asked.parent, window.get());
             QCOMPARE(bv::testing::read_file(bv::testing::project_file("Docs")), file);
-            QVERIFY(bv::testing::launcher_exists(docs));
-            QVERIFY(bv::testing::schedule_exists(docs));
+            QVERIFY(bv::testing::has_launcher(docs.name));
+            QVERIFY(bv::testing::has_job(docs.name));
             QCOMPARE(bv::testing::monitors(), std::size_t(2));
             QCOMPARE(bv::testing::row_names(list()), QStringList({"Docs"}));
         }
@@ -224,8 +222,8 @@ class main_dialog_commands_test : public QObject {
         QVERIFY(seam.debug_when_asked.find("- Project name          : Docs\n") != std::string::npos);
 
         QVERIFY(!fs::exists(bv::testing::project_file("Docs")));
-        QVERIFY(!bv::testing::launcher_exists(docs));
-        QVERIFY(!bv::testing::schedule_exists(docs));
+        QVERIFY(!bv::testing::has_launcher(docs.name));
+        QVERIFY(!bv::testing::has_job(docs.name));
         QCOMPARE(bv::testing::monitors(), std::size_t(2));
         QCOMPARE(bv::testing::row_names(list()), QStringList({"Papers"}));
         QVERIFY(list().selectedItems().isEmpty());
@@ -239,8 +237,7 @@ class main_dialog_commands_test : public QObject {
         QCOMPARE(list().topLevelItemCount(), 0);
         QVERIFY(main_dialog_access::projects(*window).empty());
         QCOMPARE(bv::testing::monitors(), std::size_t(0));
-        QCOMPARE(bv::testing::files_under(fs::path(bv::testing::project_file("x")).parent_path()),
-                 std::set<std::string>());
+        QCOMPARE(bv::testing::files_under(bv::testing::project_folder()), std::set<std::string>());
     }
 
     void a_file_that_cannot_be_removed_keeps_the_project() {

@@ -14,13 +14,12 @@
 #include <functional>
 #include <memory>
 
-#include "core/scheduled_task.hpp"
-#include "core/xdg.hpp"
 #include "gui/dialogs/properties.hpp"
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
 #include "tests/gui/commands_support.hpp"
 #include "tests/gui/window_support.hpp"
+#include "zidaded/tasks.hpp"
 
 namespace {
 
@@ -98,10 +97,7 @@ class properties_dialog_test : public QObject {
     void cleanup() {
         window.reset();
         environment->manager.enable_status = 0;
-        std::filesystem::remove_all(std::filesystem::path(bv::testing::project_file("Docs")).parent_path());
-        for (const auto& launcher : std::filesystem::directory_iterator(bv::core::xdg::desktop()))
-            std::filesystem::remove_all(launcher.path());
-        std::filesystem::remove_all(bv::core::task_unit_folder());
+        bv::testing::clear_projects_and_registrations();
         folders.reset();
     }
 
@@ -177,8 +173,8 @@ class properties_dialog_test : public QObject {
         open_window_on_docs();
         project_record before = entry();
         before.proxy = nullptr;
-        QVERIFY(!bv::testing::launcher_exists(before));
-        QVERIFY(bv::testing::schedule_exists(before));
+        QVERIFY(!bv::testing::has_launcher(before.name));
+        QVERIFY(bv::testing::has_job(before.name));
 
         modal_recorder seam;
         seam.answer_dialog(accept_with(false, true, false));
@@ -192,13 +188,14 @@ class properties_dialog_test : public QObject {
         expected.realtime = false;
         expected.shortcut = true;
         expected.schedule = false;
-        QCOMPARE(bv::testing::stored_project("Docs"), std::optional<project_record>(expected));
+        QVERIFY(std::filesystem::is_regular_file(bv::testing::project_file("Docs")));
+        QVERIFY(bv::testing::stored_project("Docs") == expected);
         QVERIFY(entry() == expected);
         QCOMPARE(bv::testing::row_of(list(), "Docs")->icon(0).cacheKey(),
                  bv::gui::image_cache.icon(34).cacheKey());
         QCOMPARE(bv::testing::monitors(), std::size_t(0));
-        QVERIFY(bv::testing::launcher_exists(expected));
-        QVERIFY(!bv::testing::schedule_exists(expected));
+        QVERIFY(bv::testing::has_launcher(expected.name));
+        QVERIFY(!bv::testing::has_job(expected.name));
 
         // And back on: a new proxy replicates.
         seam.answer_dialog(accept_with(true, true, false));
@@ -236,8 +233,8 @@ class properties_dialog_test : public QObject {
             QCOMPARE(bv::testing::read_file(bv::testing::project_file("Docs")), file);
             QVERIFY(entry().realtime && entry().schedule && !entry().shortcut);
             QCOMPARE(bv::testing::monitors(), std::size_t(2));
-            QVERIFY(bv::testing::schedule_exists(entry()));
-            QVERIFY(!bv::testing::launcher_exists(entry()));
+            QVERIFY(bv::testing::has_job(entry().name));
+            QVERIFY(!bv::testing::has_launcher(entry().name));
         }
     }
 
@@ -265,8 +262,8 @@ class properties_dialog_test : public QObject {
         QCOMPARE(seam.calls[1].parent, shown);
         QVERIFY(!entry().realtime && entry().shortcut && entry().schedule);
         QCOMPARE(bv::testing::monitors(), std::size_t(0));
-        QVERIFY(bv::testing::launcher_exists(entry()));
-        QVERIFY(bv::testing::schedule_exists(entry()));
+        QVERIFY(bv::testing::has_launcher(entry().name));
+        QVERIFY(bv::testing::has_job(entry().name));
     }
 
     void a_schedule_that_cannot_be_set_up_is_reported_once_and_the_rest_renewed() {
@@ -286,7 +283,7 @@ class properties_dialog_test : public QObject {
                            "Scheduled runs need the systemd user service manager (systemctl --user); start "
                            "Zarn with --debug to see the step that failed."));
         QCOMPARE(seam.calls[1].parent, window.get());
-        QVERIFY(bv::testing::launcher_exists(entry()));
+        QVERIFY(bv::testing::has_launcher(entry().name));
         QVERIFY(entry().proxy != nullptr);
         QCOMPARE(bv::testing::monitors(), std::size_t(2));
     }
