@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include <cstddef>
+#include <filesystem>
 #include <mutex>
 
 #include "core/filesystem/monitor.hpp"
@@ -70,6 +71,11 @@ inline void double_click_row(QTreeWidget& list, QTreeWidgetItem* row) {
 inline void click_empty_space(QTreeWidget& list) {
     const QRect last = list.visualItemRect(list.topLevelItem(list.topLevelItemCount() - 1));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+}
+
+// The running profile's data folder, which holds every record kind.
+inline std::filesystem::path data_folder() {
+    return project_folder().parent_path();
 }
 
 }  // namespace bv::testing

@@ -16,11 +16,11 @@
 #include "core/log_channel.hpp"
 #include "core/scheduled_task.hpp"
 #include "core/xdg.hpp"
-#include "zidaded/tasks.hpp"
 #include "gui/main_dialog.hpp"
 #include "tests/gui/commands_support.hpp"
 #include "tests/gui/window_support.hpp"
 #include "tests/support/files_under.hpp"
+#include "zidaded/tasks.hpp"
 
 namespace {
 
@@ -55,10 +55,6 @@ void store_registered(project_record project) {
     QVERIFY(tasks.create_schedule());
     tasks.create_shortcut();
     QVERIFY(bv::testing::has_launcher(project.name));
-}
-
-fs::path data_folder() {
-    return bv::testing::project_folder().parent_path().parent_path();
 }
 
 }  // namespace
@@ -147,7 +143,7 @@ class main_dialog_commands_test : public QObject {
         first.name = "Backup 1";
         bv::testing::store_project(first);
         open_window();
-        const auto before = bv::testing::files_under(data_folder());
+        const auto before = bv::testing::files_under(bv::testing::data_folder());
 
         modal_recorder seam;
         seam.answer_box(0);
@@ -162,7 +158,7 @@ class main_dialog_commands_test : public QObject {
         QCOMPARE(seam.calls[0].parent, window.get());
         QCOMPARE(bv::testing::row_names(list()), QStringList({"Backup", "Backup 1"}));
         QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(2));
-        QCOMPARE(bv::testing::files_under(data_folder()), before);
+        QCOMPARE(bv::testing::files_under(bv::testing::data_folder()), before);
     }
 
     void a_declined_deletion_changes_nothing() {
@@ -267,7 +263,7 @@ class main_dialog_commands_test : public QObject {
         select("Docs");
         bv::testing::click_empty_space(list());
         QVERIFY(list().selectedItems().isEmpty());
-        const auto before = bv::testing::files_under(data_folder());
+        const auto before = bv::testing::files_under(bv::testing::data_folder());
         const auto launchers = bv::testing::files_under(bv::core::xdg::desktop());
         const auto units = bv::testing::files_under(bv::core::task_unit_folder());
 
@@ -281,7 +277,7 @@ class main_dialog_commands_test : public QObject {
         QVERIFY(seam.calls.empty());
         QCOMPARE(bv::testing::row_names(list()), QStringList({"Docs"}));
         QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(1));
-        QCOMPARE(bv::testing::files_under(data_folder()), before);
+        QCOMPARE(bv::testing::files_under(bv::testing::data_folder()), before);
         QCOMPARE(bv::testing::files_under(bv::core::xdg::desktop()), launchers);
         QCOMPARE(bv::testing::files_under(bv::core::task_unit_folder()), units);
         QCOMPARE(bv::testing::monitors(), std::size_t(2));

@@ -55,10 +55,6 @@ bool shows_image(QTreeWidgetItem* row, int image) {
     return row && row->icon(0).cacheKey() == bv::gui::image_cache.icon(image).cacheKey();
 }
 
-fs::path data_folder() {
-    return bv::testing::project_folder().parent_path().parent_path();
-}
-
 }  // namespace
 
 class main_dialog_wizard_commands_test : public QObject {
@@ -137,7 +133,7 @@ class main_dialog_wizard_commands_test : public QObject {
     }
 
     void a_cancelled_wizard_changes_nothing() {
-        const auto before = bv::testing::files_under(data_folder());
+        const auto before = bv::testing::files_under(bv::testing::data_folder());
         modal_recorder seam;
         seam.answer_dialog([](QDialog& box) {
             auto& cancelled = dynamic_cast<wizard&>(box);
@@ -149,7 +145,7 @@ class main_dialog_wizard_commands_test : public QObject {
         QVERIFY(seam.script_done());
         QCOMPARE(bv::testing::row_names(list()), QStringList({"Archive", "Photos"}));
         QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(2));
-        QCOMPARE(bv::testing::files_under(data_folder()), before);
+        QCOMPARE(bv::testing::files_under(bv::testing::data_folder()), before);
         QVERIFY(bv::testing::files_under(bv::core::xdg::desktop()).empty());
         QCOMPARE(bv::testing::monitors(), std::size_t(0));
     }
