@@ -3,12 +3,9 @@
 // activities log viewer.
 #include <QDialog>
 
-#include <boost/filesystem/exception.hpp>
-
 #include <string>
 
 #include "core/application.hpp"
-#include "core/exception.hpp"
 #include "gui/dialogs/log.hpp"
 #include "gui/dialogs/properties.hpp"
 #include "gui/guard.hpp"
@@ -16,20 +13,13 @@
 #include "gui/modal.hpp"
 #include "gui/project_item.hpp"
 #include "gui/schedule_warning.hpp"
+#include "gui/store_project.hpp"
 #include "gui/text.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "sync/data_store.hpp"
 #include "zidaded/tasks.hpp"
 
 namespace bv::gui {
-
-namespace {
-
-core::application::project_store projects_of_profile() {
-    return core::application::project_store(core::application::profile());
-}
-
-}  // namespace
 
 void main_dialog::slot_new_project() {
     guarded(this, [this] {
@@ -75,13 +65,7 @@ void main_dialog::slot_copy_project() {
         const std::string base = copy.name;
         for (int n = 1; project_name_used(copy.name = base + " " + std::to_string(n)); ++n) {
         }
-        bool saved = false;
-        try {
-            saved = projects_of_profile().save_checked(copy.name, copy);
-        } catch (const core::application::data_bad_object&) {
-        } catch (const boost::filesystem::filesystem_error&) {
-        }
-        if (!saved) {
+        if (!store_project(copy)) {
             modal::message(this, modal::icon::critical, tr("Error"),
                            tr("Unable to save a copy of your project!"));
             return;
@@ -114,7 +98,7 @@ void main_dialog::slot_delete_project() {
         tasks.delete_schedule();
         tasks.delete_shortcut();
         tasks.delete_proxy();
-        projects_of_profile().remove(current().name);
+        core::application::project_store(core::application::profile()).remove(current().name);
         projects.erase(projects.begin() + static_cast<std::ptrdiff_t>(*current_project));
         fill_project_list();
     });

@@ -1,13 +1,12 @@
 #include "gui/dialogs/properties.hpp"
 
 #include "core/application.hpp"
-#include "core/exception.hpp"
 #include "core/time.hpp"
 #include "gui/dialogs/log.hpp"
 #include "gui/guard.hpp"
 #include "gui/modal.hpp"
+#include "gui/store_project.hpp"
 #include "gui/text.hpp"
-#include "sync/data_store.hpp"
 #include "sync/run_log.hpp"
 
 namespace bv::gui::properties {
@@ -71,14 +70,7 @@ void dialog::save_attributes(project_record& project) {
     project.shortcut = shortcut->isChecked();
     project.realtime = realtime->isChecked();
     project.schedule = schedule->isChecked();
-    bool saved = false;
-    try {
-        saved = core::application::project_store(core::application::profile())
-                    .save_checked(project.name, project);
-    } catch (const core::application::data_bad_object&) {
-    } catch (const core::application::data_bad_io&) {
-    }
-    if (!saved)
+    if (!store_project(project))
         show_error(
             tr("There was an error saving the project! Please make sure you have sufficient disk space."));
 }

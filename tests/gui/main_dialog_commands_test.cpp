@@ -136,29 +136,37 @@ class main_dialog_commands_test : public QObject {
         QVERIFY(window->projectInfo->toPlainText().startsWith("- Project name          : Backup 1 1\n"));
     }
 
+    // A folder in place of the copy's file, and a project whose file broke off, whose copy would be
+    // stored whole with defaults in place of what the file lost.
     void a_copy_that_cannot_be_saved_is_not_added() {
         store_registered(registered("Backup", *folders));
         fs::create_directories(bv::testing::project_file("Backup 2") / "inside");
         project_record first;
         first.name = "Backup 1";
         bv::testing::store_project(first);
+        bv::testing::folder_pair other;
+        bv::testing::store_project(registered("Damaged", other));
+        const std::string whole = bv::testing::read_file(bv::testing::project_file("Damaged"));
+        bv::testing::write_file(bv::testing::project_file("Damaged"), whole.substr(0, whole.size() / 2));
         open_window();
         const auto before = bv::testing::files_under(bv::testing::data_folder());
 
-        modal_recorder seam;
-        seam.answer_box(0);
-        select("Backup");
-        window->projectCopyButton->click();
-        QVERIFY(seam.script_done());
-        QCOMPARE(seam.calls.size(), std::size_t(1));
-        QCOMPARE(seam.calls[0].title, QStringLiteral("Error"));
-        QCOMPARE(seam.calls[0].text, QStringLiteral("Unable to save a copy of your project!"));
-        QCOMPARE(seam.calls[0].icon, bv::gui::modal::icon::critical);
-        QVERIFY(seam.calls[0].buttons.isEmpty());
-        QCOMPARE(seam.calls[0].parent, window.get());
-        QCOMPARE(bv::testing::row_names(list()), QStringList({"Backup", "Backup 1"}));
-        QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(2));
-        QCOMPARE(bv::testing::files_under(bv::testing::data_folder()), before);
+        for (const char* copied : {"Backup", "Damaged"}) {
+            modal_recorder seam;
+            seam.answer_box(0);
+            select(copied);
+            window->projectCopyButton->click();
+            QVERIFY(seam.script_done());
+            QCOMPARE(seam.calls.size(), std::size_t(1));
+            QCOMPARE(seam.calls[0].title, QStringLiteral("Error"));
+            QCOMPARE(seam.calls[0].text, QStringLiteral("Unable to save a copy of your project!"));
+            QCOMPARE(seam.calls[0].icon, bv::gui::modal::icon::critical);
+            QVERIFY(seam.calls[0].buttons.isEmpty());
+            QCOMPARE(seam.calls[0].parent, window.get());
+            QCOMPARE(bv::testing::row_names(list()), QStringList({"Backup", "Backup 1", "Damaged"}));
+            QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(3));
+            QCOMPARE(bv::testing::files_under(bv::testing::data_folder()), before);
+        }
     }
 
     void a_declined_deletion_changes_nothing() {

@@ -266,6 +266,28 @@ class properties_dialog_test : public QObject {
         QVERIFY(bv::testing::has_job(entry().name));
     }
 
+    // Stored, it would read whole and run by the defaults that stand in for what its file lost.
+    void a_project_whose_file_broke_off_is_not_stored() {
+        bv::testing::store_project(docs(*folders));
+        const std::string whole = bv::testing::read_file(bv::testing::project_file("Docs"));
+        const std::string cut = whole.substr(0, whole.size() / 2);
+        bv::testing::write_file(bv::testing::project_file("Docs"), cut);
+        window = std::make_unique<main_dialog>();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        modal_recorder seam;
+        seam.answer_dialog(accept_with(false, true, false));
+        seam.answer_box(0);
+        open_properties();
+        QVERIFY(seam.script_done());
+        QCOMPARE(seam.calls.size(), std::size_t(2));
+        QCOMPARE(seam.calls[1].title, QStringLiteral("Error"));
+        QCOMPARE(seam.calls[1].text, QStringLiteral("There was an error saving the project! Please make sure "
+                                                    "you have sufficient disk space."));
+        QCOMPARE(bv::testing::read_file(bv::testing::project_file("Docs")), cut);
+        QVERIFY(bv::testing::has_launcher("Docs"));
+    }
+
     void a_schedule_that_cannot_be_set_up_is_reported_once_and_the_rest_renewed() {
         open_window_on_docs();
         environment->manager.enable_status = 1;
