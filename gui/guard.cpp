@@ -17,6 +17,8 @@ QString window_text(QWidget* window, const char* text) {
     return QCoreApplication::translate(window ? window->metaObject()->className() : "QWidget", text);
 }
 
+}  // namespace
+
 QString current_exception_text(QWidget* window) {
     try {
         throw;
@@ -28,8 +30,6 @@ QString current_exception_text(QWidget* window) {
         return window_text(window, "Critical error!");
     }
 }
-
-}  // namespace
 
 void show_current_exception(QWidget* window) noexcept {
     try {

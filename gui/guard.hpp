@@ -5,13 +5,17 @@
 
 #include <utility>
 
+class QString;
 class QWidget;
 
 namespace bv::gui {
 
-// Shows the exception being handled: message() for the program's own family (whose what() tells
-// nothing), what() for other standard exceptions, "Critical error!" for anything else. Call it only
-// inside a catch block.
+// The text of the exception being handled: message() for the program's own family (whose what()
+// tells nothing), what() for other standard exceptions, "Critical error!" for anything else. Call it
+// only inside a catch block.
+QString current_exception_text(QWidget* window);
+
+// Shows current_exception_text in the box. Call it only inside a catch block.
 void show_current_exception(QWidget* window) noexcept;
 
 template <class Body>

@@ -119,6 +119,7 @@ void main_dialog::connect_commands() {
     connect(viewFilterNewerButton, &QPushButton::clicked, this, &main_dialog::view_filter_newer_slot);
     connect(viewFilterSingleButton, &QPushButton::clicked, this, &main_dialog::view_filter_single_slot);
     connect(viewFilterOrphanButton, &QPushButton::clicked, this, &main_dialog::view_filter_orphan_slot);
+    connect_runs();
 
     connect(projectListview, &QTreeWidget::itemDoubleClicked, this, &main_dialog::slot_project_info);
     connect(actionNew_Project, &QAction::triggered, this, &main_dialog::slot_new_project);
@@ -139,7 +140,7 @@ void main_dialog::load_records() {
     preferences_record loaded;
     if (core::application::preferences_store(profile).load("globals", loaded).whole())
         preferences = loaded;
-    core::application::project_store(profile).load_all(projects);
+    core::application::project_store(profile).load_all(projects, project_reads);
 }
 
 bool main_dialog::eventFilter(QObject* watched, QEvent* event) {
@@ -189,7 +190,9 @@ void main_dialog::slot_main_window() {
     widgetStackMain->setCurrentWidget(mainPage);
     compareListview->clear();
     stop_flag = true;
-    engine.clear_elements();
+    // A run in progress keeps the engine: a synchronisation goes on to its end behind the main page.
+    if (run_in_progress == run_kind::none)
+        engine.clear_elements();
 }
 
 void main_dialog::slot_help_index() {}

@@ -19,6 +19,7 @@
 #include "gui/question.hpp"
 #include "gui/sync_dialog.hpp"
 #include "gui/sync_thread.hpp"
+#include "sync/data_store.hpp"
 #include "sync/module.hpp"
 #include "sync/preferences.hpp"
 #include "sync/project.hpp"
@@ -161,6 +162,49 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     int compare_maximum = 0;
     analyze_thread compare_worker;
     sync_thread sync_worker;
+
+    // ---- Compare and synchronise (main_dialog_compare.cpp). ----
+  public:
+    enum class run_kind { none, compare, synchronisation };
+    // The window has handled the last report of a run of that kind: it is over, unless the run in
+    // progress is of another kind (a synchronisation posts the compare's stop at a pair's end).
+    void end_run(run_kind kind);
+    // Step 4 of the end of a synchronisation: the run's project takes the engine's rotation index and
+    // the time, is stored, and its row shows the time; a failed save is reported, the entry keeps both.
+    void update_project_after_sync();
+
+  private slots:
+    void slot_compare();
+    void slot_referesh();
+    void slot_compare_index_changed(int);
+    void slot_sync();
+    void slot_compare_to_sync();
+
+  private:
+    void connect_runs();
+    void start_compare();
+    void start_sync();
+    void reset_analyze_page();
+    // Shows the "Error" box for a current project whose file did not read whole; answers whether it
+    // may run.
+    bool current_runnable();
+    bool confirm_sync();
+    // A worker that has delivered its run's end may still be finishing; the engine is its until then.
+    void wait_for_workers();
+    void worker_finished(run_kind kind, int& finished, int started);
+    void save_after_sync(const project_record& entry);
+
+    run_kind run_in_progress = run_kind::none;
+    std::string run_project;
+    // What loading told of each entry of projects, at the same position; an entry appended later has
+    // none and was not loaded.
+    std::vector<core::application::file_outcome> project_reads;
+    // Each start of a worker queues exactly one `finished`: a run is over by its worker only when the
+    // worker has finished every run it was started for.
+    int compare_starts = 0;
+    int compare_finishes = 0;
+    int sync_starts = 0;
+    int sync_finishes = 0;
 };
 
 }  // namespace bv::gui

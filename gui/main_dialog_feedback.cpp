@@ -184,11 +184,13 @@ void on_end_analyze_compare_event::execute() {
     advance_steps(window_->analyzeStep_Comparing, window_->analyzeStep_Displaying);
     window_->compareListview->show();
     window_->widgetStackMain->setCurrentWidget(window_->comparePage);
+    window_->end_run(main_dialog::run_kind::compare);
 }
 
 void on_abort_compare_event::execute() {
     window_->wait_for_compare();
     window_->widgetStackMain->setCurrentWidget(window_->mainPage);
+    window_->end_run(main_dialog::run_kind::compare);
 }
 
 void on_end_analyze_sync_event::execute() {}
@@ -208,9 +210,11 @@ void on_end_sync_event::execute() {
     window_->syncFilenameProgress->setText("...");
     window_->syncProgressBar->setRange(0, 100);
     window_->syncProgressBar->setValue(100);
+    window_->update_project_after_sync();
     modal::message(window_, modal::icon::information, main_dialog::tr("Zarnwell"),
                    main_dialog::tr("Folder(s) synchronization was completed!"));
     window_->restore_pause_choice();
+    window_->end_run(main_dialog::run_kind::synchronisation);
 }
 
 void on_error_event::execute() {

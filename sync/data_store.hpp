@@ -7,6 +7,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "sync/archive.hpp"
 
@@ -76,10 +77,18 @@ class data_store {
     // and its full path) is left out.
     template <class List>
     void load_all(List& records) const {
-        for_each_file([&records](const std::string& file) {
+        std::vector<file_outcome> outcomes;
+        load_all(records, outcomes);
+    }
+    // As load_all, appending the outcome of each record appended, in the same order: what a window
+    // tells of a record that did not read whole.
+    template <class List>
+    void load_all(List& records, std::vector<file_outcome>& outcomes) const {
+        for_each_file([&records, &outcomes](const std::string& file) {
             typename List::value_type record{};
-            read_record(file, record);
+            const file_outcome outcome = read_record(file, record);
             records.push_back(std::move(record));
+            outcomes.push_back(outcome);
         });
     }
 

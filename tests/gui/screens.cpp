@@ -11,6 +11,7 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,12 @@ class closed_seam : public bv::gui::modal::hooks {
     QString choose_folder(const bv::gui::modal::folder_choice&) override { return {}; }
     int exec_dialog(QDialog&) override { return 0; }
     bool open_url(const QUrl&) override { return false; }
+};
+
+// Every box answered with its first button: "&Yes" to a confirmation, OK to a report.
+class yes_seam : public closed_seam {
+  public:
+    int show_box(const bv::gui::modal::box&) override { return 0; }
 };
 
 const QStringList compare_headers{"File name", "Modification date", "Size", "Sign",
@@ -144,6 +151,19 @@ QWidget* form_page(int page) {
     return window;
 }
 
+// The real main window on the stored projects, with one of them selected.
+bv::gui::main_dialog* window_on(const QString& project) {
+    auto* window = new bv::gui::main_dialog;
+    for (int i = 0; i < window->projectListview->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = window->projectListview->topLevelItem(i);
+        if (row->text(0) == project) {
+            window->projectListview->setCurrentItem(row);
+            row->setSelected(true);
+        }
+    }
+    return window;
+}
+
 // The real main window on the sample projects, "Photos" selected. Mail's folders are made in the
 // running home, since its real-time replication watches them.
 QWidget* main_window() {
@@ -151,15 +171,7 @@ QWidget* main_window() {
     std::filesystem::create_directories(home / "Mail");
     std::filesystem::create_directories(home / "Backup/Mail");
     bv::testing::store_sample_projects((home / "Mail").string(), (home / "Backup/Mail").string());
-    auto* window = new bv::gui::main_dialog;
-    for (int i = 0; i < window->projectListview->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = window->projectListview->topLevelItem(i);
-        if (row->text(0) == QStringLiteral("Photos")) {
-            window->projectListview->setCurrentItem(row);
-            row->setSelected(true);
-        }
-    }
-    return window;
+    return window_on("Photos");
 }
 
 QWidget* compare_list() {
@@ -197,9 +209,7 @@ QWidget* wizard_page(QPushButton* bv::gui::wizard::dialog::*page_button, int fol
 // The update dialog after a check against a loopback server that offers a newer version, every box
 // answered with its first button.
 QWidget* update_checked() {
-    struct yes_seam : closed_seam {
-        int show_box(const bv::gui::modal::box&) override { return 0; }
-    } yes;
+    yes_seam yes;
     std::vector<bv::core::application::info> list = bv::core::application::release_history();
     list.push_back({"Zarnwell", 2, 6, 2600, {"- Added: A sample change of a newer version."}});
     std::ostringstream body;
@@ -300,6 +310,50 @@ QWidget* properties_page(int tab) {
     return box;
 }
 
+// A stored project "Holiday" of two small trees in the running home, each side with entries of its own,
+// a newer and an equal file and a folder on both.
+void store_holiday() {
+    const std::filesystem::path home = QDir::homePath().toStdString();
+    const auto left = home / "Holiday/Pictures", right = home / "Holiday/Backup";
+    const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const char* name : {"beach.jpg", "harbour.jpg", "notes/day 1.txt", "notes/day 2.txt"})
+        bv::testing::folder_pair::write(left, name);
+    bv::testing::folder_pair::write(right, "old map.png");
+    for (const auto& side : {left, right}) {
+        bv::testing::folder_pair::write(side, "hotel.pdf", "the same");
+        std::filesystem::last_write_time(side / "hotel.pdf", then);
+        bv::testing::folder_pair::write(side, "route.gpx", side == left ? "the newer route" : "route");
+        std::filesystem::create_directories(side / "videos");
+    }
+    std::filesystem::last_write_time(right / "route.gpx", then);
+    auto project = bv::testing::mirror_project(left, {right});
+    project.name = "Holiday";
+    bv::testing::store_project(project);
+}
+
+// The compare page after the real window's Compare on "Holiday".
+QWidget* compare_page_rows() {
+    store_holiday();
+    auto* window = window_on("Holiday");
+    window->projectCompareButton->click();
+    run_events_until([&] { return window->widgetStackMain->currentWidget() == window->comparePage; });
+    return window;
+}
+
+// The sync page after the real window's Synchronize on "Holiday", confirmed.
+QWidget* sync_page_after_sync() {
+    store_holiday();
+    yes_seam yes;
+    bv::gui::modal::scoped_hooks installed(yes);
+    auto* window = window_on("Holiday");
+    window->projectSynchronizeButton->click();
+    run_events_until([&] {
+        return window->syncFilenameProgress->text() == "..." &&
+               bv::testing::feedback_access::sync_worker(*window).isFinished();
+    });
+    return window;
+}
+
 struct screen {
     const char* name;
     std::function<QWidget*()> make;
@@ -341,6 +395,8 @@ const std::vector<screen> screens = {
     {"properties_information", [] { return properties_page(0); }},
     {"properties_log", [] { return properties_page(1); }},
     {"log_viewer", [] { return new bv::gui::log::dialog(nullptr, sample_logs()); }},
+    {"compare_page_rows", compare_page_rows},
+    {"sync_page_after_sync", sync_page_after_sync},
 };
 
 }  // namespace
