@@ -18,6 +18,7 @@
 #include "core/xdg.hpp"
 #include "gui/main_dialog.hpp"
 #include "tests/gui/commands_support.hpp"
+#include "tests/gui/event_queue.hpp"
 #include "tests/gui/window_support.hpp"
 #include "tests/support/files_under.hpp"
 #include "zidaded/tasks.hpp"
@@ -242,6 +243,54 @@ class main_dialog_commands_test : public QObject {
         QVERIFY(main_dialog_access::projects(*window).empty());
         QCOMPARE(bv::testing::monitors(), std::size_t(0));
         QCOMPARE(bv::testing::files_under(bv::testing::project_folder()), std::set<std::string>());
+    }
+
+    // The run's write-back looks for its project by name and finds none.
+    void a_project_deleted_during_its_synchronisation_is_not_stored_again() {
+        bv::testing::folder_pair::write(folders->left(), "a.txt");
+        project_record docs = registered("Docs", *folders);
+        docs.realtime = docs.shortcut = docs.schedule = false;
+        docs.right_folders = {(folders->right() / "missing").string()};
+        bv::testing::store_project(docs);
+        bv::testing::folder_pair other;
+        bv::testing::store_project(registered("Papers", other));
+        open_window();
+        bv::testing::event_queue queue;
+        bv::testing::feedback_access::replace_post(*window, queue.poster());
+
+        modal_recorder seam;
+        seam.answer_box(0);
+        select("Docs");
+        window->projectSynchronizeButton->click();
+        QVERIFY(seam.script_done());
+        std::unique_ptr<QEvent> question;
+        while (!question) {
+            std::unique_ptr<QEvent> event = queue.take();
+            QVERIFY(event);
+            if (dynamic_cast<bv::gui::events::on_question_event*>(event.get())) {
+                question = std::move(event);
+                break;
+            }
+            static_cast<bv::gui::events::custom_event*>(event.get())->execute();
+            queue.done();
+        }
+
+        window->mainPageButton->click();
+        seam.answer_box(0);
+        select("Docs");
+        window->projectRemoveButton->click();
+        QVERIFY(seam.script_done());
+        QVERIFY(!fs::exists(bv::testing::project_file("Docs")));
+
+        seam.answer_box(0).answer_box(0);  // create the missing folder; the completion box
+        static_cast<bv::gui::events::custom_event*>(question.get())->execute();
+        queue.done();
+        QVERIFY(queue.run_until([&] { return seam.script_done(); }));
+        QVERIFY(bv::testing::read_file(folders->right() / "missing/a.txt") == "x");
+        QCOMPARE(seam.calls.back().text, QStringLiteral("Folder(s) synchronization was completed!"));
+        QVERIFY(!fs::exists(bv::testing::project_file("Docs")));
+        QCOMPARE(bv::testing::row_names(list()), QStringList({"Papers"}));
+        QCOMPARE(bv::testing::stored_project("Papers").last_sync, 1'766'700'000);
     }
 
     void a_file_that_cannot_be_removed_keeps_the_project() {
