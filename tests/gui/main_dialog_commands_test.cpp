@@ -293,6 +293,32 @@ class main_dialog_commands_test : public QObject {
         QCOMPARE(bv::testing::stored_project("Papers").last_sync, 1'766'700'000);
     }
 
+    // Whatever the listing order, the damaged project ends up at another position.
+    void a_damaged_project_keeps_its_own_read_error_after_deletions() {
+        bv::testing::store_project(registered("Damaged", *folders));
+        const std::string whole = bv::testing::read_file(bv::testing::project_file("Damaged"));
+        bv::testing::write_file(bv::testing::project_file("Damaged"), whole.substr(0, whole.size() / 2));
+        for (const char* name : {"A", "B", "C"}) {
+            project_record plain;
+            plain.name = name;
+            bv::testing::store_project(plain);
+        }
+        open_window();
+        modal_recorder seam;
+        for (const char* name : {"A", "B", "C"}) {
+            seam.answer_box(0);
+            select(name);
+            window->projectRemoveButton->click();
+        }
+        seam.answer_box(0);
+        select("Damaged");
+        window->projectCompareButton->click();
+        QVERIFY(seam.script_done());
+        QCOMPARE(seam.calls.back().text,
+                 QStringLiteral("The project 'Damaged' did not read whole from its file "
+                                "and is neither compared nor synchronized: stream error"));
+    }
+
     void a_file_that_cannot_be_removed_keeps_the_project() {
         store_registered(registered("Docs", *folders));
         open_window();
