@@ -1,7 +1,5 @@
 #include "app/nogui.hpp"
 
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string_view>
 
@@ -42,15 +40,7 @@ const char* state_marker(int state) {
     }
 }
 
-// Whether the project file can be opened for reading. A folder opens on Linux but reads nothing, so
-// it counts as a file that cannot be opened.
-bool can_open(const std::string& path) {
-    std::error_code ignored;
-    return !std::filesystem::is_directory(path, ignored) && std::ifstream(path, std::ios::binary).is_open();
-}
-
-// The console listeners of the module's signals. An element report with an error code and a kind of
-// change is one that the pair's errors counter counts.
+// The console listeners of the module's signals.
 void bind(sync::module& module, int& failed_elements) {
     const empty_function nothing;
     module.abort_query.connect([] { return false; });
@@ -66,7 +56,7 @@ void bind(sync::module& module, int& failed_elements) {
     module.end_analyze.connect(nothing);
     module.begin_sync.connect(nothing);
     module.sync_progress.connect([&failed_elements](const sync::module::progress_info& report) {
-        if (report.error != 0 && report.action != sync::module::progress_info::none)
+        if (report.failed())
             ++failed_elements;
     });
     module.end_sync.connect(nothing);
@@ -74,7 +64,7 @@ void bind(sync::module& module, int& failed_elements) {
 
 int run_project(const std::string& path, const std::string& element, bool no_sync) {
     core::verbose << "loading project '" << path << "'...\n";
-    if (!can_open(path)) {
+    if (!core::application::opens_for_reading(path)) {
         std::cerr << "The project file specified in the command line cannot be opened.\n"
                   << "This error occured while trying to load the following project file:\n\n"
                   << path << "\n\nPlease check the path and try again."

@@ -15,7 +15,7 @@ namespace bv::gui {
 // only inside a catch block.
 QString current_exception_text(QWidget* window);
 
-// Shows current_exception_text in the box. Call it only inside a catch block.
+// Shows that text in the box. Call it only inside a catch block.
 void show_current_exception(QWidget* window) noexcept;
 
 template <class Body>

@@ -3,6 +3,10 @@
 // which becomes the GUI thread; each answers the process's exit code.
 #pragma once
 
+#include <functional>
+
+class QApplication;
+
 namespace bv::gui {
 
 // The quicksync run when the command line names a project file (a non-empty value), else the main
@@ -11,6 +15,10 @@ int run(int argc, char** argv);
 // One main window per user: -1 when another holds the instance lock, else the event loop's result.
 // The run ends only through Exit.
 int run_main_dialog(int argc, char** argv);
+// The quicksync window on the project file: -1 when the file cannot be opened, else the run's exit
+// status (quicksync::dialog::exit_status). The second form runs on the given application and calls
+// loop_ended, when given, once the event loop has returned (tests).
 int run_quicksync(int argc, char** argv);
+int run_quicksync(QApplication& application, const std::function<void()>& loop_ended = {});
 
 }  // namespace bv::gui

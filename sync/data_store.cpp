@@ -46,6 +46,11 @@ bool ends_with(const std::string& text, const std::string& end) {
 
 }  // namespace
 
+bool opens_for_reading(const std::string& file) {
+    boost::system::error_code ignored;
+    return !fs::is_directory(file, ignored) && std::ifstream(file, std::ios::binary).is_open();
+}
+
 file_outcome read_record_file(const std::string& file, const std::function<void(std::istream&)>& read) {
     try {
         std::ifstream in(file, std::ios::in | std::ios::binary);

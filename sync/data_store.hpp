@@ -22,6 +22,10 @@ struct file_outcome {
     bool whole() const { return error.empty(); }
 };
 
+// Whether the file opens for reading. A folder opens on Linux but reads nothing, so it counts as a
+// file that cannot be opened.
+bool opens_for_reading(const std::string& file);
+
 // The record reader: a missing file changes nothing; an archive error is written to the error
 // channel and leaves the record as far as it was read; any other failure throws data_bad_object.
 file_outcome read_record_file(const std::string& file, const std::function<void(std::istream&)>& read);

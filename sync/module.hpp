@@ -56,6 +56,8 @@ class module {
         int action = none;     // what the element's execution changed
         int error = 0;         // error code of the failed operation, 0 for success
         int phase = executed;
+        // An element that was not synchronised: what the pair's errors counter counts.
+        bool failed() const { return error != 0 && action != none; }
     };
 
     enum phase : int {

@@ -4,5 +4,6 @@
 #include "ui_basic_log_dialog.h"
 #include "ui_basic_main_dialog.h"
 #include "ui_basic_properties_dialog.h"
+#include "ui_basic_quicksync_dialog.h"
 #include "ui_basic_update_dialog.h"
 #include "ui_basic_wizard_dialog.h"

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "gui/dialogs/about.hpp"
 #include "gui/dialogs/log.hpp"
 #include "gui/dialogs/properties.hpp"
+#include "gui/dialogs/quicksync.hpp"
 #include "gui/dialogs/update.hpp"
 #include "gui/help.hpp"
 #include "gui/image_cache.hpp"
@@ -354,6 +356,24 @@ QWidget* sync_page_after_sync() {
     return window;
 }
 
+// The quicksync window on a sample project, its countdown stopped at one status: the countdown's
+// first tick, or an entry of the run.
+QWidget* quicksync_window(bool running) {
+    auto* window = new bv::gui::quicksync::dialog;
+    window->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)->stop();
+    bv::sync::project::object project;
+    project.name = "Photos";
+    window->set_project(project);
+    window->syncFilenameProgress->setText("Starting sync in 3");
+    if (running) {
+        bv::sync::module::progress_info entry;
+        entry.path = "2026/December/holiday at the sea/IMG_20261224_181502.jpg";
+        bv::gui::quicksync::on_sync_progress_event shown(window, entry);
+        QCoreApplication::sendEvent(window, &shown);
+    }
+    return window;
+}
+
 struct screen {
     const char* name;
     std::function<QWidget*()> make;
@@ -397,6 +417,8 @@ const std::vector<screen> screens = {
     {"log_viewer", [] { return new bv::gui::log::dialog(nullptr, sample_logs()); }},
     {"compare_page_rows", compare_page_rows},
     {"sync_page_after_sync", sync_page_after_sync},
+    {"quicksync", [] { return quicksync_window(false); }},
+    {"quicksync_running", [] { return quicksync_window(true); }},
 };
 
 }  // namespace
