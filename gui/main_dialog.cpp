@@ -48,8 +48,9 @@ main_dialog::main_dialog() : QMainWindow(nullptr) {
         unregister_projects();
         throw;
     }
-    show();
-    raise();
+    setup_tray();
+    if (!hides_into_tray(preferences.start_minimized))
+        show_raised();
 }
 
 main_dialog::~main_dialog() {
@@ -119,6 +120,9 @@ void main_dialog::connect_commands() {
     connect(viewFilterNewerButton, &QPushButton::clicked, this, &main_dialog::view_filter_newer_slot);
     connect(viewFilterSingleButton, &QPushButton::clicked, this, &main_dialog::view_filter_single_slot);
     connect(viewFilterOrphanButton, &QPushButton::clicked, this, &main_dialog::view_filter_orphan_slot);
+    connect(actionPause, &QAction::triggered, this, &main_dialog::slot_pause_zidaded);
+    connect(actionResume, &QAction::triggered, this, &main_dialog::slot_resume_zidaded);
+    connect(actionSync_Templates, &QAction::triggered, this, &main_dialog::slot_sync_templates);
     connect_runs();
 
     connect(projectListview, &QTreeWidget::itemDoubleClicked, this, &main_dialog::slot_project_info);
@@ -172,6 +176,11 @@ void main_dialog::layout_compare_columns() {
 }
 
 void main_dialog::closeEvent(QCloseEvent* event) {
+    if (hides_into_tray(preferences.close_to_tray)) {
+        event->ignore();
+        hide();
+        return;
+    }
     slot_exit();
     event->accept();
 }

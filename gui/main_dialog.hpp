@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "gui/question.hpp"
 #include "gui/sync_dialog.hpp"
 #include "gui/sync_thread.hpp"
+#include "gui/trayicon.hpp"
 #include "sync/data_store.hpp"
 #include "sync/module.hpp"
 #include "sync/preferences.hpp"
@@ -49,7 +51,8 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     using preferences_record = sync::preferences::version_1_1::object;
 
     // Loads "globals" and every project of the profile, fills the list, registers the projects for
-    // real-time replication and shows the window. A failure to register throws, with no proxy left.
+    // real-time replication, builds the tray and shows the window, unless the preferences start it
+    // in a tray that is there. A failure to register throws, with no proxy left.
     main_dialog();
     ~main_dialog() override;
     main_dialog(const main_dialog&) = delete;
@@ -116,6 +119,12 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     void view_filter_newer_slot();
     void view_filter_single_slot();
     void view_filter_orphan_slot();
+    // The tray and its menu (main_dialog_tray.cpp).
+    void slot_preferences();
+    void slot_pause_zidaded();
+    void slot_resume_zidaded();
+    // The sync templates manager (main_dialog_templates.cpp).
+    void slot_sync_templates();
 
     // The project commands and the activities log viewer (main_dialog_commands.cpp).
     void slot_new_project();
@@ -145,6 +154,16 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     std::optional<std::size_t> current_project;
     preferences_record preferences;
     QButtonGroup* view_filter = nullptr;  // a child of the window
+
+    // The tray (main_dialog_tray.cpp). setup_tray rebuilds the menu and the icon whole from the
+    // preferences and the pause flag; the icon goes before the menu that it pops up.
+    void setup_tray();
+    void show_raised();
+    // Whether the window hides into the tray where the preferences' option asks for it.
+    bool hides_into_tray(bool option) const;
+    void show_pause_choice(bool paused);
+    std::unique_ptr<QMenu> tray_menu;
+    std::unique_ptr<trayicon> tray_icon;  // a child of the window
     std::atomic<bool> stop_flag{true};
 
     // The feedback of a run: the counts are written only by the running worker, and reset before

@@ -5,5 +5,6 @@
 #include "ui_basic_main_dialog.h"
 #include "ui_basic_properties_dialog.h"
 #include "ui_basic_quicksync_dialog.h"
+#include "ui_basic_templates_dialog.h"
 #include "ui_basic_update_dialog.h"
 #include "ui_basic_wizard_dialog.h"

@@ -57,6 +57,7 @@ void dialog::make_connections() {
     connect(previousButton, &QPushButton::clicked, this, &dialog::previousSlot);
     connect(nextButton, &QPushButton::clicked, this, &dialog::nextSlot);
     connect(finishButton, &QPushButton::clicked, this, &dialog::finishSlot);
+    connect(manageTemplatesButton, &QPushButton::clicked, this, &dialog::syncTemplatesSlot);
     connect(leftDirectory, &QLineEdit::textEdited, this, &dialog::leftDirectoryEditedSlot);
     connect(leftDirectoryMulti, &QLineEdit::textEdited, this, &dialog::leftDirectoryEditedSlot);
     connect(leftDirectoryBrowse, &QPushButton::clicked, this, &dialog::leftDirectoryBrowseSlot);

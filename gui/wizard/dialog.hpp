@@ -78,6 +78,7 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     virtual void previousSlot();
     virtual void nextSlot();
     virtual void scheduleFreqChangedSlot(int index);
+    virtual void syncTemplatesSlot();
     void leftDirectoryEditedSlot(const QString& text);
     void leftDirectoryBrowseSlot();
     void leftDirectoryBrowseAddSlot();

@@ -1,5 +1,6 @@
 // The wizard's fields and the project record: load_project shows a record, save_project writes the
-// fields back, stores the project in the running profile and closes the dialog.
+// fields back, stores the project in the running profile and closes the dialog; and the templates
+// manager, after which the custom-template list is read again.
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,6 +21,9 @@
 #include "core/exception.hpp"
 #include "core/log_channel.hpp"
 #include "core/time.hpp"
+#include "gui/dialogs/templates.hpp"
+#include "gui/guard.hpp"
+#include "gui/modal.hpp"
 #include "gui/text.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "gui/wizard/dump.hpp"
@@ -287,6 +291,16 @@ void dialog::save_project() {
             tr("There was an error saving the project! Please make sure you have sufficient disk "
                "space."));
     closeSlot();
+}
+
+void dialog::syncTemplatesSlot() {
+    guarded(this, [this] {
+        {
+            templates::dialog manager(this);
+            modal::exec(manager);
+        }
+        fill_templates();
+    });
 }
 
 }  // namespace bv::gui::wizard

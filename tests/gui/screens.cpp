@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTest>
@@ -25,11 +26,13 @@
 #include "gui/dialogs/log.hpp"
 #include "gui/dialogs/properties.hpp"
 #include "gui/dialogs/quicksync.hpp"
+#include "gui/dialogs/templates.hpp"
 #include "gui/dialogs/update.hpp"
 #include "gui/help.hpp"
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
+#include "gui/trayicon.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "sync/archive.hpp"
 #include "tests/core/http_script_server.hpp"
@@ -208,6 +211,29 @@ QWidget* wizard_page(QPushButton* bv::gui::wizard::dialog::*page_button, int fol
     return wizard;
 }
 
+// The wizard's automatic schedule as an edited project's load shows it: weekly on two days, under
+// another account whose password shows as password characters.
+QWidget* wizard_loaded_schedule() {
+    bv::sync::project::object project;
+    project.name = "Photos";
+    project.left_folders = {"/home/anna/Pictures"};
+    project.right_folders = {"/media/backup/Pictures"};
+    project.schedule = true;
+    project.frequency = 1;
+    project.start_hour = 8;
+    project.start_minute = 15;
+    project.weekly_interval = 2;
+    project.weekdays = 0x22;
+    project.run_as = true;
+    project.run_as_user = bv::sync::protect_credential("backup");
+    project.run_as_password = bv::sync::protect_credential("a password");
+    auto* wizard = new bv::gui::wizard::dialog;
+    wizard->load_project(project);
+    wizard->scheduleButton->click();
+    wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(1);
+    return wizard;
+}
+
 // The update dialog after a check against a loopback server that offers a newer version, every box
 // answered with its first button.
 QWidget* update_checked() {
@@ -374,6 +400,44 @@ QWidget* quicksync_window(bool running) {
     return window;
 }
 
+// The real main window's tray menu, popped up as a plain menu since Xvfb has no tray. The menu goes
+// with its window: what is saved is its picture.
+QWidget* tray_menu() {
+    bv::sync::preferences::object preferences;
+    preferences.tray_icon = true;
+    bv::testing::store_preferences(preferences);
+    QLabel* picture = nullptr;
+    {
+        bv::gui::main_dialog window;
+        QMenu* menu = window.findChild<bv::gui::trayicon*>()->menu();
+        menu->popup(QPoint(40, 40));
+        if (QTest::qWaitForWindowExposed(menu)) {
+            QApplication::processEvents();
+            picture = new QLabel;
+            picture->setPixmap(menu->grab());
+        }
+    }
+    bv::testing::store_preferences({});
+    return picture;
+}
+
+// The templates manager with two templates of the profile's own, one of them selected.
+QWidget* templates_manager() {
+    const bv::core::application::template_store store(bv::core::application::profile());
+    bv::sync::template_::object work = bv::sync::template_::mirror();
+    work.name = "Work documents";
+    work.conflict = bv::sync::template_::bigger_replaces_smaller;
+    work.purgeRightFolders = true;
+    store.save(work.name, work);
+    bv::sync::template_::object photos = bv::sync::template_::backup();
+    photos.name = "Photos";
+    store.save(photos.name, photos);
+    auto* manager = new bv::gui::templates::dialog;
+    manager->templateList->setCurrentItem(
+        manager->templateList->findItems("Work documents", Qt::MatchExactly).value(0));
+    return manager;
+}
+
 struct screen {
     const char* name;
     std::function<QWidget*()> make;
@@ -409,6 +473,7 @@ const std::vector<screen> screens = {
          wizard->findChild<QTabWidget*>("scheduleTabs")->setCurrentIndex(2);
          return wizard;
      }},
+    {"wizard_loaded_schedule", wizard_loaded_schedule},
     {"about", [] { return new bv::gui::about::dialog; }},
     {"update", [] { return new bv::gui::update::dialog; }},
     {"update_checked", update_checked},
@@ -419,6 +484,8 @@ const std::vector<screen> screens = {
     {"sync_page_after_sync", sync_page_after_sync},
     {"quicksync", [] { return quicksync_window(false); }},
     {"quicksync_running", [] { return quicksync_window(true); }},
+    {"tray_menu", tray_menu},
+    {"templates_manager", templates_manager},
 };
 
 }  // namespace

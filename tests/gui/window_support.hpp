@@ -188,6 +188,7 @@ struct main_dialog_access {
     static const std::vector<sync::project::object>& projects(const gui::main_dialog& window) {
         return window.projects;
     }
+    static void setup_tray(gui::main_dialog& window) { window.setup_tray(); }
 };
 
 // The main window's sample projects: "Data" (never synchronised, the custom template T), "Photos"

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <boost/signals2/connection.hpp>
 
@@ -21,6 +22,7 @@
 #include "core/log_channel.hpp"
 #include "core/text.hpp"
 #include "core/time.hpp"
+#include "gui/dialogs/templates.hpp"
 #include "gui/text.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "gui/wizard/dump.hpp"
@@ -317,6 +319,12 @@ class wizard_project_test : public QObject {
                  p.exclude_after_time = p.exclude_before_time = in_2038 + 59;
              },
              [](dialog&) {}, [](object&) {}},
+            {"a stored time before 1970 read as 32-bit unsigned",
+             [](object& p) { p.include_after_time = -1; },
+             [](dialog& w) {
+                 QCOMPARE(w.includeAfterTime->dateTime(), QDateTime::fromSecsSinceEpoch(UINT32_MAX));
+             },
+             [](object& p) { p.include_after_time = UINT32_MAX; }},
             {"filter dates of 1965 typed", [](object&) {},
              [&](dialog& w) {
                  for (QDateTimeEdit* edit : date_edits(w)) {
@@ -371,6 +379,32 @@ class wizard_project_test : public QObject {
         QCOMPARE(stored.time_tolerance, 2);
         QCOMPARE(stored.run_as_user, std::string());
         QVERIFY(bv::testing::has_job("Fresh"));
+    }
+
+    void the_manager_s_removal_of_the_current_template_shows_at_once() {
+        dialog wizard;
+        wizard.show();
+        wizard.templateName->setCurrentIndex(1);
+        const QString kept = wizard.templateName->itemText(0);
+        const QString removed = wizard.templateName->currentText();
+        bv::testing::modal_recorder seam;
+        seam.answer_dialog([&removed](QDialog& shown) {
+            auto& manager = dynamic_cast<bv::gui::templates::dialog&>(shown);
+            const auto found = manager.templateList->findItems(removed, Qt::MatchExactly);
+            if (found.size() != 1)
+                return int(QDialog::Rejected);
+            manager.templateList->setCurrentItem(found.front());
+            QTest::mouseClick(manager.removeTemplateButton, Qt::LeftButton);
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(wizard.settingsButton, Qt::LeftButton);
+        QTest::mouseClick(wizard.manageTemplatesButton, Qt::LeftButton);
+        QVERIFY(seam.script_done());
+        QCOMPARE(seam.calls.front().parent, &wizard);
+        QCOMPARE(wizard.templateName->count(), 1);
+        QCOMPARE(wizard.templateName->currentIndex(), 0);
+        QCOMPARE(wizard.templateName->currentText(), kept);
+        store_template(bv::gui::from_qstring(removed));
     }
 
     void the_summary_is_written_piece_by_piece() {
