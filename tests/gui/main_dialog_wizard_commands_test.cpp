@@ -19,6 +19,7 @@
 #include "core/xdg.hpp"
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
+#include "gui/trayicon.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "tests/gui/commands_support.hpp"
 #include "tests/gui/window_support.hpp"
@@ -148,6 +149,31 @@ class main_dialog_wizard_commands_test : public QObject {
         QCOMPARE(bv::testing::files_under(bv::testing::data_folder()), before);
         QVERIFY(bv::testing::files_under(bv::core::xdg::desktop()).empty());
         QCOMPARE(bv::testing::monitors(), std::size_t(0));
+    }
+
+    void the_trays_new_project_opens_the_wizard() {
+        bv::sync::preferences::object with_tray;
+        with_tray.tray_icon = true;
+        bv::testing::store_preferences(with_tray);
+        bv::gui::trayicon::set_available_for_testing(true);
+        window.reset();
+        window = std::make_unique<main_dialog>();
+        QAction* new_project = nullptr;
+        for (QAction* entry : window->findChild<bv::gui::trayicon*>()->menu()->actions())
+            if (entry->text() == QStringLiteral("New Project"))
+                new_project = entry;
+        QVERIFY(new_project);
+        modal_recorder seam;
+        seam.answer_dialog([](QDialog& box) {
+            dynamic_cast<wizard&>(box).closeButton->click();
+            return box.result();
+        });
+        new_project->trigger();
+        bv::gui::trayicon::set_available_for_testing(std::nullopt);
+        QVERIFY(seam.script_done());
+        QCOMPARE(seam.calls[0].text, QStringLiteral("basic_wizard_dialog"));
+        QCOMPARE(seam.calls[0].parent, window.get());
+        QCOMPARE(bv::testing::row_names(list()), QStringList({"Archive", "Photos"}));
     }
 
     void a_rename_moves_the_file_launcher_job_and_replication() {
