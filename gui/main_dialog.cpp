@@ -126,6 +126,17 @@ void main_dialog::connect_commands() {
     connect_runs();
     connect(mainPreferencesButton, &QPushButton::clicked, this, &main_dialog::slot_preferences);
     connect(filePreferencesAction, &QAction::triggered, this, &main_dialog::slot_preferences);
+
+    connect(projectListview, &QTreeWidget::itemDoubleClicked, this, &main_dialog::slot_project_info);
+    connect(actionNew_Project, &QAction::triggered, this, &main_dialog::slot_new_project);
+    connect(projectCreateButton, &QPushButton::clicked, this, &main_dialog::slot_new_project);
+    connect(actionEdit_Project, &QAction::triggered, this, &main_dialog::slot_edit_project);
+    connect(projectModifyButton, &QPushButton::clicked, this, &main_dialog::slot_edit_project);
+    connect(actionCopy_Project, &QAction::triggered, this, &main_dialog::slot_copy_project);
+    connect(projectCopyButton, &QPushButton::clicked, this, &main_dialog::slot_copy_project);
+    connect(actionDelete_Project, &QAction::triggered, this, &main_dialog::slot_delete_project);
+    connect(projectRemoveButton, &QPushButton::clicked, this, &main_dialog::slot_delete_project);
+    connect(actionZidaded_Logs, &QAction::triggered, this, &main_dialog::slot_zidaded_log);
 }
 
 // A preferences file that is missing or does not read whole leaves the defaults: a record cut short

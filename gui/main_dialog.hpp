@@ -120,12 +120,19 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     void view_filter_single_slot();
     void view_filter_orphan_slot();
     // The tray and its menu (main_dialog_tray.cpp); slot_preferences is in main_dialog_preferences.cpp.
-    void slot_new_project();
     void slot_preferences();
     void slot_pause_zidaded();
     void slot_resume_zidaded();
     // The sync templates manager (main_dialog_templates.cpp).
     void slot_sync_templates();
+
+    // The project commands and the activities log viewer (main_dialog_commands.cpp).
+    void slot_new_project();
+    void slot_edit_project();
+    void slot_copy_project();
+    void slot_delete_project();
+    void slot_project_info();
+    void slot_zidaded_log();
 
   private:
     friend struct ::bv::testing::main_dialog_access;

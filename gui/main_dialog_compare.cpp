@@ -14,6 +14,7 @@
 #include "gui/modal.hpp"
 #include "gui/project_summary.hpp"
 #include "gui/project_item.hpp"
+#include "gui/project_summary.hpp"
 #include "gui/text.hpp"
 #include "zidaded/tasks.hpp"
 

@@ -63,8 +63,6 @@ bool main_dialog::hides_into_tray(bool option) const {
     return option && preferences.tray_icon && trayicon::is_available();
 }
 
-void main_dialog::slot_new_project() {}
-
 void main_dialog::slot_pause_zidaded() {
     show_pause_choice(true);
 }

@@ -24,6 +24,8 @@
 #include "gui/compare_list_item.hpp"
 #include "gui/dialogs/about.hpp"
 #include "gui/dialogs/preferences.hpp"
+#include "gui/dialogs/log.hpp"
+#include "gui/dialogs/properties.hpp"
 #include "gui/dialogs/quicksync.hpp"
 #include "gui/dialogs/templates.hpp"
 #include "gui/dialogs/update.hpp"
@@ -307,6 +309,37 @@ QWidget* sync_page_after_run(int tab) {
     return window;
 }
 
+// A real-time log as the engine appends it, in a log folder of the running home.
+bv::sync::preferences::object sample_logs() {
+    const std::filesystem::path logs = QDir::homePath().toStdString() + "/Logs";
+    std::filesystem::create_directories(logs);
+    const std::string block =
+        "\n---- Photos - [Sat Dec 26 18:30:00 2026] ----\n"
+        "Copying file: /home/anna/Pictures/holiday/beach.jpg -> /media/backup/Pictures/holiday/beach.jpg\n";
+    bv::testing::write_file(logs / "zarn.Photos.default.zidaded.log", block);
+    bv::testing::write_file(
+        logs / "zarn.default.zidaded.log",
+        block +
+            "\n---- Mail - [Sat Dec 26 18:31:12 2026] ----\n"
+            "Copying file: /home/anna/Mail/inbox/new.eml -> /media/backup/Mail/inbox/new.eml\n");
+    bv::sync::preferences::object preferences;
+    preferences.log_mode = bv::sync::preferences::single_file;
+    preferences.log_folder = logs.string();
+    return preferences;
+}
+
+// The properties of a rotated real-time project, on one of its tabs.
+QWidget* properties_page(int tab) {
+    bv::sync::project::object project =
+        bv::testing::sample_projects("/home/anna/Mail", "/media/backup/Mail")[1];
+    project.left_folders.push_back("/home/anna/Camera");
+    project.realtime = true;
+    project.shortcut = true;
+    auto* box = new bv::gui::properties::dialog(nullptr, project, sample_logs());
+    box->tabWidget->setCurrentIndex(tab);
+    return box;
+}
+
 // A stored project "Holiday" of two small trees in the running home, each side with entries of its own,
 // a newer and an equal file and a folder on both.
 void store_holiday() {
@@ -485,6 +518,9 @@ const std::vector<screen> screens = {
     {"about", [] { return new bv::gui::about::dialog; }},
     {"update", [] { return new bv::gui::update::dialog; }},
     {"update_checked", update_checked},
+    {"properties_information", [] { return properties_page(0); }},
+    {"properties_log", [] { return properties_page(1); }},
+    {"log_viewer", [] { return new bv::gui::log::dialog(nullptr, sample_logs()); }},
     {"quicksync", [] { return quicksync_window(false); }},
     {"quicksync_running", [] { return quicksync_window(true); }},
     {"tray_menu", tray_menu},

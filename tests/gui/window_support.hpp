@@ -185,6 +185,9 @@ T* child(const QObject& root, const char* name) {
 struct main_dialog_access {
     static void clear_stop_flag(gui::main_dialog& window) { window.stop_flag = false; }
     static sync::module& engine(gui::main_dialog& window) { return window.engine; }
+    static const std::vector<sync::project::object>& projects(const gui::main_dialog& window) {
+        return window.projects;
+    }
     static void setup_tray(gui::main_dialog& window) { window.setup_tray(); }
     static const sync::preferences::object& preferences(gui::main_dialog& window) {
         return window.preferences;

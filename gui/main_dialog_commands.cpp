@@ -1,0 +1,144 @@
+// The project commands: new, edit, copy, delete and properties, each keeping the window's records, the
+// project list, the store and the project's registrations with the system in step; and the
+// activities log viewer.
+#include <QDialog>
+
+#include <string>
+
+#include "core/application.hpp"
+#include "gui/dialogs/log.hpp"
+#include "gui/dialogs/properties.hpp"
+#include "gui/guard.hpp"
+#include "gui/main_dialog.hpp"
+#include "gui/modal.hpp"
+#include "gui/project_item.hpp"
+#include "gui/schedule_warning.hpp"
+#include "gui/store_project.hpp"
+#include "gui/text.hpp"
+#include "gui/wizard/dialog.hpp"
+#include "sync/data_store.hpp"
+#include "zidaded/tasks.hpp"
+
+namespace bv::gui {
+
+void main_dialog::slot_new_project() {
+    guarded(this, [this] {
+        wizard::dialog wizard(this);
+        wizard.project_exists.connect([this](const std::string& name) { return project_name_used(name); });
+        modal::exec(wizard);
+        if (wizard.accepted) {
+            projects.push_back(wizard.project);
+            add_project_item(static_cast<int>(projects.size() - 1), projects.back());
+            sync::project::tasks(projects.back()).create_proxy(preferences);
+        }
+    });
+    slot_project_list_selection_changed();
+}
+
+void main_dialog::slot_edit_project() {
+    guarded(this, [this] {
+        if (!take_selected_project())
+            return;
+        wizard::dialog wizard(this);
+        wizard.load_project(current());
+        wizard.project_exists.connect([this](const std::string& name) { return project_name_used(name); });
+        modal::exec(wizard);
+        if (wizard.accepted) {
+            project_record& project = current();
+            instant::proxy* const own = project.proxy;
+            project = wizard.project;
+            project.proxy = own;
+            current_item->setText(0, to_qstring(project.name));
+            current_item->show_realtime(project.realtime);
+            sync::project::tasks(project).create_proxy(preferences);
+        }
+    });
+    slot_project_list_selection_changed();
+}
+
+void main_dialog::slot_copy_project() {
+    guarded(this, [this] {
+        if (!take_selected_project())
+            return;
+        project_record copy = current();
+        copy.proxy = nullptr;
+        const std::string base = copy.name;
+        for (int n = 1; project_name_used(copy.name = base + " " + std::to_string(n)); ++n) {
+        }
+        if (!store_project(copy)) {
+            modal::message(this, modal::icon::critical, tr("Error"),
+                           tr("Unable to save a copy of your project!"));
+            return;
+        }
+        projects.push_back(copy);
+        add_project_item(static_cast<int>(projects.size() - 1), projects.back());
+    });
+}
+
+void main_dialog::slot_delete_project() {
+    guarded(this, [this] {
+        if (!take_selected_project())
+            return;
+        {
+            // Loading writes the project's dump to the debug channel; the wizard is never shown.
+            wizard::dialog dump(this);
+            dump.load_project(current());
+        }
+        modal::box question;
+        question.parent = this;
+        question.icon = modal::icon::question;
+        question.title = tr("Project Deletion");
+        question.text = tr("Are you sure you want to delete '%1' project ?").arg(to_qstring(current().name));
+        question.buttons = {{tr("&Yes"), QMessageBox::YesRole}, {tr("&No"), QMessageBox::NoRole}};
+        question.default_button = 0;
+        question.escape_button = 1;
+        if (modal::show(question) != 0)
+            return;
+        sync::project::tasks tasks(current());
+        tasks.delete_schedule();
+        tasks.delete_shortcut();
+        tasks.delete_proxy();
+        core::application::project_store(core::application::profile()).remove(current().name);
+        const std::size_t position = *current_project;
+        projects.erase(projects.begin() + static_cast<std::ptrdiff_t>(position));
+        // What loading told of each entry stands at the entry's position.
+        if (position < project_reads.size())
+            project_reads.erase(project_reads.begin() + static_cast<std::ptrdiff_t>(position));
+        fill_project_list();
+    });
+}
+
+// Each step after acceptance runs even when one before it failed, so that the registrations follow
+// the record as it now stands; a failed step shows its own box.
+void main_dialog::slot_project_info() {
+    guarded(this, [this] {
+        if (!take_selected_project())
+            return;
+        properties::dialog box(this, current(), preferences);
+        if (modal::exec(box) != QDialog::Accepted)
+            return;
+        project_record& project = current();
+        project_item* row = current_item;
+        sync::project::tasks tasks(project);
+        guarded(this, [&] { tasks.delete_proxy(); });
+        guarded(this, [&] { tasks.delete_schedule(); });
+        guarded(this, [&] { tasks.delete_shortcut(); });
+        guarded(this, [&] { box.save_attributes(project); });
+        row->show_realtime(project.realtime);
+        guarded(this, [&] { tasks.create_proxy(preferences); });
+        guarded(this, [&] {
+            if (!tasks.create_schedule())
+                warn_schedule_not_set_up(this);
+        });
+        guarded(this, [&] { tasks.create_shortcut(); });
+    });
+}
+
+void main_dialog::slot_zidaded_log() {
+    guarded(this, [this] {
+        log::dialog viewer(this, preferences);
+        modal::exec(viewer);
+    });
+}
+
+}  // namespace bv::gui

@@ -1,0 +1,81 @@
+// Support of the project-command tests: the registration's fake service manager and the two service
+// threads as the main routine runs them, the rows of the project list as a person reaches them, and
+// what a project has registered with the system (wizard_support.hpp). GUI thread only.
+#pragma once
+
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstddef>
+#include <filesystem>
+#include <mutex>
+
+#include "core/filesystem/monitor.hpp"
+#include "platform/fake_service_manager.hpp"
+#include "tests/gui/wizard_support.hpp"
+#include "zidaded/queue.hpp"
+
+namespace bv::testing {
+
+// Made in initTestCase and dropped in cleanupTestCase: every registration reaches the fake manager,
+// which answers 0 unless a test scripts a failure.
+class registration_environment {
+  public:
+    registration_environment() {
+        core::filesystem::start_monitoring_thread();
+        instant::thread::start();
+    }
+    ~registration_environment() {
+        instant::thread::stop();
+        core::filesystem::stop_monitoring_thread();
+    }
+    registration_environment(const registration_environment&) = delete;
+    registration_environment& operator=(const registration_environment&) = delete;
+
+    platform::fake_service_manager manager;
+
+  private:
+    platform::fake_service_manager::installed installed_{manager};
+};
+
+inline std::size_t monitors() {
+    const std::lock_guard<std::mutex> hold(core::filesystem::monitor_registry.lock);
+    return core::filesystem::monitor_registry.monitors.size();
+}
+
+inline QTreeWidgetItem* row_of(QTreeWidget& list, const QString& name) {
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        if (list.topLevelItem(i)->text(0) == name)
+            return list.topLevelItem(i);
+    return nullptr;
+}
+
+inline QStringList row_names(QTreeWidget& list) {
+    QStringList names;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        names << list.topLevelItem(i)->text(0);
+    return names;
+}
+
+inline void click_row(QTreeWidget& list, QTreeWidgetItem* row) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(row).center());
+}
+
+inline void double_click_row(QTreeWidget& list, QTreeWidgetItem* row) {
+    const QPoint at = list.visualItemRect(row).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+}
+
+// Below the last row, so that no row stays selected.
+inline void click_empty_space(QTreeWidget& list) {
+    const QRect last = list.visualItemRect(list.topLevelItem(list.topLevelItemCount() - 1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+}
+
+// The running profile's data folder, which holds every record kind.
+inline std::filesystem::path data_folder() {
+    return project_folder().parent_path();
+}
+
+}  // namespace bv::testing

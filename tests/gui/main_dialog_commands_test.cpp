@@ -1,0 +1,371 @@
+// The main window's copy and delete commands driven through its buttons and Tools actions: the names
+// a copy takes, what a copy and a deletion leave on disk and registered, a save or a removal that
+// fails, and the commands doing nothing while no row is selected.
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <boost/signals2/connection.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/log_channel.hpp"
+#include "core/scheduled_task.hpp"
+#include "core/xdg.hpp"
+#include "gui/main_dialog.hpp"
+#include "tests/gui/commands_support.hpp"
+#include "tests/gui/event_queue.hpp"
+#include "tests/gui/window_support.hpp"
+#include "tests/support/files_under.hpp"
+#include "zidaded/tasks.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bv::gui::main_dialog;
+using bv::testing::main_dialog_access;
+using bv::testing::modal_recorder;
+using project_record = bv::sync::project::object;
+
+// Real time between the pair, with a launcher and a daily schedule.
+project_record registered(const std::string& name, const bv::testing::folder_pair& folders) {
+    project_record project;
+    project.name = name;
+    project.comment = "Papers to the backup disk";
+    project.last_sync = 1'766'700'000;
+    project.left_folders = {folders.left().string()};
+    project.right_folders = {folders.right().string()};
+    project.sync_type = bv::sync::project::mirror;
+    project.recursive = true;
+    project.realtime = true;
+    project.shortcut = true;
+    project.schedule = true;
+    project.daily_interval = 1;
+    project.start_hour = 22;
+    return project;
+}
+
+// Stored, with its launcher and its scheduled job in place.
+void store_registered(project_record project) {
+    bv::testing::store_project(project);
+    bv::sync::project::tasks tasks(project);
+    QVERIFY(tasks.create_schedule());
+    tasks.create_shortcut();
+    QVERIFY(bv::testing::has_launcher(project.name));
+}
+
+}  // namespace
+
+class main_dialog_commands_test : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<bv::testing::registration_environment> environment;
+    std::unique_ptr<bv::testing::folder_pair> folders;
+    std::unique_ptr<main_dialog> window;
+
+    QTreeWidget& list() { return *window->projectListview; }
+    void open_window() {
+        window = std::make_unique<main_dialog>();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void select(const char* name) {
+        QTreeWidgetItem* row = bv::testing::row_of(list(), QString::fromUtf8(name));
+        QVERIFY2(row, name);
+        bv::testing::click_row(list(), row);
+    }
+
+  private slots:
+    void initTestCase() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        environment = std::make_unique<bv::testing::registration_environment>();
+    }
+    void cleanupTestCase() { environment.reset(); }
+    void init() {
+        folders = std::make_unique<bv::testing::folder_pair>();
+        bv::testing::store_preferences({});
+    }
+    void cleanup() {
+        window.reset();
+        bv::testing::clear_projects_and_registrations();
+        folders.reset();
+    }
+
+    void a_copy_takes_the_first_free_number_and_no_registration() {
+        store_registered(registered("Backup", *folders));
+        bv::testing::folder_pair other;
+        project_record first = registered("Backup 1", other);
+        first.realtime = first.shortcut = first.schedule = false;
+        bv::testing::store_project(first);
+        open_window();
+        QCOMPARE(bv::testing::monitors(), std::size_t(2));
+
+        modal_recorder seam;
+        select("Backup");
+        window->projectCopyButton->click();
+        QVERIFY(bv::testing::row_of(list(), "Backup 2"));
+        select("Backup 1");
+        window->actionCopy_Project->trigger();
+        QVERIFY(seam.calls.empty());
+        QCOMPARE(bv::testing::row_names(list()),
+                 QStringList({"Backup", "Backup 1", "Backup 1 1", "Backup 2"}));
+        QCOMPARE(bv::testing::row_of(list(), "Backup 2")->text(1),
+                 bv::testing::row_of(list(), "Backup")->text(1));
+
+        const struct {
+            const char* original;
+            const char* copy;
+        } copies[] = {{"Backup", "Backup 2"}, {"Backup 1", "Backup 1 1"}};
+        for (const auto& each : copies) {
+            QVERIFY2(fs::is_regular_file(bv::testing::project_file(each.copy)), each.copy);
+            const project_record copy = bv::testing::stored_project(each.copy);
+            project_record original = bv::testing::stored_project(each.original);
+            original.name = each.copy;
+            QVERIFY2(copy == original, each.copy);
+            QVERIFY(!bv::testing::has_launcher(copy.name));
+            QVERIFY(!bv::testing::has_job(copy.name));
+        }
+        for (const project_record& entry : main_dialog_access::projects(*window))
+            QCOMPARE(entry.proxy != nullptr, entry.name == "Backup");
+        QCOMPARE(bv::testing::monitors(), std::size_t(2));
+
+        // Each row still opens its own project, the copies included.
+        select("Backup 1 1");
+        QVERIFY(window->projectInfo->toPlainText().startsWith("- Project name          : Backup 1 1\n"));
+    }
+
+    // A folder in place of the copy's file, and a project whose file broke off, whose copy would be
+    // stored whole with defaults in place of what the file lost.
+    void a_copy_that_cannot_be_saved_is_not_added() {
+        store_registered(registered("Backup", *folders));
+        fs::create_directories(bv::testing::project_file("Backup 2") / "inside");
+        project_record first;
+        first.name = "Backup 1";
+        bv::testing::store_project(first);
+        bv::testing::folder_pair other;
+        bv::testing::store_project(registered("Damaged", other));
+        const std::string whole = bv::testing::read_file(bv::testing::project_file("Damaged"));
+        bv::testing::write_file(bv::testing::project_file("Damaged"), whole.substr(0, whole.size() / 2));
+        open_window();
+        const auto before = bv::testing::files_under(bv::testing::data_folder());
+
+        for (const char* copied : {"Backup", "Damaged"}) {
+            modal_recorder seam;
+            seam.answer_box(0);
+            select(copied);
+            window->projectCopyButton->click();
+            QVERIFY(seam.script_done());
+            QCOMPARE(seam.calls.size(), std::size_t(1));
+            QCOMPARE(seam.calls[0].title, QStringLiteral("Error"));
+            QCOMPARE(seam.calls[0].text, QStringLiteral("Unable to save a copy of your project!"));
+            QCOMPARE(seam.calls[0].icon, bv::gui::modal::icon::critical);
+            QVERIFY(seam.calls[0].buttons.isEmpty());
+            QCOMPARE(seam.calls[0].parent, window.get());
+            QCOMPARE(bv::testing::row_names(list()), QStringList({"Backup", "Backup 1", "Damaged"}));
+            QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(3));
+            QCOMPARE(bv::testing::files_under(bv::testing::data_folder()), before);
+        }
+    }
+
+    void a_declined_deletion_changes_nothing() {
+        const project_record docs = registered("Docs", *folders);
+        store_registered(docs);
+        open_window();
+        const std::string file = bv::testing::read_file(bv::testing::project_file("Docs"));
+
+        // "&No", and a box closed by Escape, which answers as "&No" does.
+        for (int answer : {1, -1}) {
+            modal_recorder seam;
+            seam.answer_box(answer);
+            select("Docs");
+            window->projectRemoveButton->click();
+            QVERIFY(seam.script_done());
+            QCOMPARE(seam.calls.size(), std::size_t(1));
+            const bv::testing::modal_call& asked = seam.calls[0];
+            QCOMPARE(asked.title, QStringLiteral("Project Deletion"));
+            QCOMPARE(asked.text, QStringLiteral("Are you sure you want to delete 'Docs' project ?"));
+            QCOMPARE(asked.buttons, QStringList({"&Yes", "&No"}));
+            QCOMPARE(asked.default_button, 0);
+            QCOMPARE(asked.escape_button, 1);
+            QCOMPARE(asked.parent, window.get());
+            QCOMPARE(bv::testing::read_file(bv::testing::project_file("Docs")), file);
+            QVERIFY(bv::testing::has_launcher(docs.name));
+            QVERIFY(bv::testing::has_job(docs.name));
+            QCOMPARE(bv::testing::monitors(), std::size_t(2));
+            QCOMPARE(bv::testing::row_names(list()), QStringList({"Docs"}));
+        }
+        bv::testing::folder_pair::write(folders->left(), "kept.txt", "still replicated");
+        QTRY_VERIFY_WITH_TIMEOUT(bv::testing::read_file(folders->right() / "kept.txt") == "still replicated",
+                                 30'000);
+    }
+
+    void yes_deletes_the_file_the_registrations_and_the_row() {
+        const project_record docs = registered("Docs", *folders);
+        store_registered(docs);
+        bv::testing::folder_pair other;
+        bv::testing::store_project(registered("Papers", other));
+        open_window();
+        QCOMPARE(bv::testing::monitors(), std::size_t(4));
+
+        // The dump must have reached the debug channel when the question is asked.
+        struct recorder_with_debug : modal_recorder {
+            std::string debug, debug_when_asked;
+            int show_box(const bv::gui::modal::box& request) override {
+                debug_when_asked = debug;
+                return modal_recorder::show_box(request);
+            }
+        } seam;
+        const boost::signals2::scoped_connection listening =
+            bv::core::debug.connect([&seam](const std::string& text) { seam.debug += text; });
+        seam.answer_box(0);
+        select("Docs");
+        window->actionDelete_Project->trigger();
+        QVERIFY(seam.script_done());
+        QVERIFY(seam.debug_when_asked.find("- Project name          : Docs\n") != std::string::npos);
+
+        QVERIFY(!fs::exists(bv::testing::project_file("Docs")));
+        QVERIFY(!bv::testing::has_launcher(docs.name));
+        QVERIFY(!bv::testing::has_job(docs.name));
+        QCOMPARE(bv::testing::monitors(), std::size_t(2));
+        QCOMPARE(bv::testing::row_names(list()), QStringList({"Papers"}));
+        QVERIFY(list().selectedItems().isEmpty());
+        QCOMPARE(window->projectInfo->toPlainText(), QString());
+
+        // The only project left.
+        seam.answer_box(0);
+        select("Papers");
+        window->projectRemoveButton->click();
+        QVERIFY(seam.script_done());
+        QCOMPARE(list().topLevelItemCount(), 0);
+        QVERIFY(main_dialog_access::projects(*window).empty());
+        QCOMPARE(bv::testing::monitors(), std::size_t(0));
+        QCOMPARE(bv::testing::files_under(bv::testing::project_folder()), std::set<std::string>());
+    }
+
+    // The run's write-back looks for its project by name and finds none.
+    void a_project_deleted_during_its_synchronisation_is_not_stored_again() {
+        bv::testing::folder_pair::write(folders->left(), "a.txt");
+        project_record docs = registered("Docs", *folders);
+        docs.realtime = docs.shortcut = docs.schedule = false;
+        docs.right_folders = {(folders->right() / "missing").string()};
+        bv::testing::store_project(docs);
+        bv::testing::folder_pair other;
+        bv::testing::store_project(registered("Papers", other));
+        open_window();
+        bv::testing::event_queue queue;
+        bv::testing::feedback_access::replace_post(*window, queue.poster());
+
+        modal_recorder seam;
+        seam.answer_box(0);
+        select("Docs");
+        window->projectSynchronizeButton->click();
+        QVERIFY(seam.script_done());
+        std::unique_ptr<QEvent> question;
+        while (!question) {
+            std::unique_ptr<QEvent> event = queue.take();
+            QVERIFY(event);
+            if (dynamic_cast<bv::gui::events::on_question_event*>(event.get())) {
+                question = std::move(event);
+                break;
+            }
+            static_cast<bv::gui::events::custom_event*>(event.get())->execute();
+            queue.done();
+        }
+
+        window->mainPageButton->click();
+        seam.answer_box(0);
+        select("Docs");
+        window->projectRemoveButton->click();
+        QVERIFY(seam.script_done());
+        QVERIFY(!fs::exists(bv::testing::project_file("Docs")));
+
+        seam.answer_box(0).answer_box(0);  // create the missing folder; the completion box
+        static_cast<bv::gui::events::custom_event*>(question.get())->execute();
+        queue.done();
+        QVERIFY(queue.run_until([&] { return seam.script_done(); }));
+        QVERIFY(bv::testing::read_file(folders->right() / "missing/a.txt") == "x");
+        QCOMPARE(seam.calls.back().text, QStringLiteral("Folder(s) synchronization was completed!"));
+        QVERIFY(!fs::exists(bv::testing::project_file("Docs")));
+        QCOMPARE(bv::testing::row_names(list()), QStringList({"Papers"}));
+        QCOMPARE(bv::testing::stored_project("Papers").last_sync, 1'766'700'000);
+    }
+
+    // Whatever the listing order, the damaged project ends up at another position.
+    void a_damaged_project_keeps_its_own_read_error_after_deletions() {
+        bv::testing::store_project(registered("Damaged", *folders));
+        const std::string whole = bv::testing::read_file(bv::testing::project_file("Damaged"));
+        bv::testing::write_file(bv::testing::project_file("Damaged"), whole.substr(0, whole.size() / 2));
+        for (const char* name : {"A", "B", "C"}) {
+            project_record plain;
+            plain.name = name;
+            bv::testing::store_project(plain);
+        }
+        open_window();
+        modal_recorder seam;
+        for (const char* name : {"A", "B", "C"}) {
+            seam.answer_box(0);
+            select(name);
+            window->projectRemoveButton->click();
+        }
+        seam.answer_box(0);
+        select("Damaged");
+        window->projectCompareButton->click();
+        QVERIFY(seam.script_done());
+        QCOMPARE(seam.calls.back().text,
+                 QStringLiteral("The project 'Damaged' did not read whole from its file "
+                                "and is neither compared nor synchronized: stream error"));
+    }
+
+    void a_file_that_cannot_be_removed_keeps_the_project() {
+        store_registered(registered("Docs", *folders));
+        open_window();
+        fs::remove(bv::testing::project_file("Docs"));
+        fs::create_directories(bv::testing::project_file("Docs") / "inside");
+
+        modal_recorder seam;
+        seam.answer_box(0).answer_box(0);
+        select("Docs");
+        window->projectRemoveButton->click();
+        QVERIFY(seam.script_done());
+        QCOMPARE(seam.calls.size(), std::size_t(2));
+        QCOMPARE(seam.calls[1].title, QStringLiteral("Error"));
+        QCOMPARE(seam.calls[1].icon, bv::gui::modal::icon::critical);
+        QVERIFY(!seam.calls[1].text.isEmpty());
+        QCOMPARE(seam.calls[1].parent, window.get());
+        QCOMPARE(bv::testing::row_names(list()), QStringList({"Docs"}));
+        QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(1));
+        QVERIFY(fs::exists(bv::testing::project_file("Docs") / "inside"));
+    }
+
+    void without_a_selected_row_the_commands_do_nothing() {
+        store_registered(registered("Docs", *folders));
+        open_window();
+        select("Docs");
+        bv::testing::click_empty_space(list());
+        QVERIFY(list().selectedItems().isEmpty());
+        const auto before = bv::testing::files_under(bv::testing::data_folder());
+        const auto launchers = bv::testing::files_under(bv::core::xdg::desktop());
+        const auto units = bv::testing::files_under(bv::core::task_unit_folder());
+
+        modal_recorder seam;
+        for (QPushButton* button :
+             {window->projectModifyButton, window->projectCopyButton, window->projectRemoveButton})
+            button->click();
+        for (QAction* action :
+             {window->actionEdit_Project, window->actionCopy_Project, window->actionDelete_Project})
+            action->trigger();
+        QVERIFY(seam.calls.empty());
+        QCOMPARE(bv::testing::row_names(list()), QStringList({"Docs"}));
+        QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(1));
+        QCOMPARE(bv::testing::files_under(bv::testing::data_folder()), before);
+        QCOMPARE(bv::testing::files_under(bv::core::xdg::desktop()), launchers);
+        QCOMPARE(bv::testing::files_under(bv::core::task_unit_folder()), units);
+        QCOMPARE(bv::testing::monitors(), std::size_t(2));
+    }
+};
+
+QTEST_MAIN(main_dialog_commands_test)
+#include "main_dialog_commands_test.moc"
