@@ -242,6 +242,10 @@ class module {
     history_set right_history;
     std::array<std::int64_t, 4> size_bounds{};  // include low, include high, exclude low, exclude high
 
+    // add_element with the times and sizes that the listing read of the entries, where it read them.
+    void add_listed_element(element item, const filesystem::entry* left, const filesystem::entry* right);
+    void fill_entry_info(element& item, const filesystem::entry* left, const filesystem::entry* right);
+
     // Parts of the steps above: of execution (module_execute.cpp), of the history sets
     // (module_history.cpp), of the folder pairs (module_pairs.cpp) and of the single-entry operations
     // (module_single_entry.cpp).

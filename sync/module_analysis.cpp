@@ -107,11 +107,12 @@ void module::match_trees(folder_tree& left, folder_tree& right) {
         const folder_tree::location other = right.find_path(entry.relative_path);
         if (other.found()) {
             other.position->value.matched = true;
-            add_element(make_element(&entry, &other.position->value, element::pending));
+            add_listed_element(make_element(&entry, &other.position->value, element::pending), &entry,
+                               &other.position->value);
         } else {
             const int state =
                 right_history.count(entry.relative_path) ? element::orphan_left : element::single_left;
-            add_element(make_element(&entry, nullptr, state));
+            add_listed_element(make_element(&entry, nullptr, state), &entry, nullptr);
         }
     }
     for (depth_first_iterator node(right), end; node != end; ++node) {
@@ -122,7 +123,7 @@ void module::match_trees(folder_tree& left, folder_tree& right) {
             continue;
         const int state =
             left_history.count(entry.relative_path) ? element::orphan_right : element::single_right;
-        add_element(make_element(nullptr, &entry, state));
+        add_listed_element(make_element(nullptr, &entry, state), nullptr, &entry);
     }
     left.clear();
     right.clear();
@@ -145,21 +146,36 @@ element module::make_element(const filesystem::entry* left, const filesystem::en
 }
 
 void module::add_element(element item) {
-    fill_entry_info(item);
+    add_listed_element(std::move(item), nullptr, nullptr);
+}
+
+void module::add_listed_element(element item, const filesystem::entry* left, const filesystem::entry* right) {
+    fill_entry_info(item, left, right);
     if (size_filter(item) && date_filter(item))
         elements.push_back(std::move(item));
 }
 
 void module::fill_entry_info(element& item) {
-    const auto read = [&item](const filesystem::directory& side, element::side& entry) {
+    fill_entry_info(item, nullptr, nullptr);
+}
+
+void module::fill_entry_info(element& item, const filesystem::entry* left, const filesystem::entry* right) {
+    const auto read = [&item](const filesystem::directory& side, const filesystem::entry* listed,
+                              element::side& entry) {
+        if (listed != nullptr && listed->listed.read) {
+            entry.time = listed->listed.time;
+            if (!item.is_folder)
+                entry.size = listed->listed.size;
+            return;
+        }
         entry.time = side.get_time(entry.full_path);
         if (!item.is_folder)
             entry.size = side.get_size(entry.full_path);
     };
     if (item.has_left())
-        read(*left_directory, item.left);
+        read(*left_directory, left, item.left);
     if (item.has_right())
-        read(*right_directory, item.right);
+        read(*right_directory, right, item.right);
 }
 
 bool module::combine(bool a, bool b, int op) {

@@ -12,6 +12,13 @@ namespace {
 // The zero file time (1601-01-01) in Unix seconds: what a folder or a missing path reads as.
 constexpr std::int64_t zero_file_time = -11644473600;
 
+// What get_time and get_size answer for an entry read with that result.
+entry::status_read as_read(int error, const platform::file_status& status) {
+    if (error != 0 || status.kind != platform::entry_kind::file)
+        return {true, zero_file_time, 0};
+    return {true, status.modified.seconds, status.size};
+}
+
 }  // namespace
 
 local_directory::local_directory(platform::files& files, vss& shadow) : files_(files), shadow_(shadow) {}
@@ -130,11 +137,14 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
                 if (file_passes(name)) {
                     if (file_found)
                         file_found();
+                    platform::file_status status;
+                    found.listed = as_read(listing->status(name, status), status);
                     level.append(found);
                 }
             } else if (folder_passes(name)) {
                 if (folder_found)
                     folder_found();
+                found.listed = as_read(EISDIR, {});
                 const auto node = level.append(found);
                 if (context.recursive)
                     list_folder({context.root, found.relative_path, true}, node->children);
@@ -169,22 +179,18 @@ void local_directory::set_time(const std::string& full, std::int64_t seconds) {
         files_.set_time(*base_, relative, {seconds, 0});
 }
 
-std::int64_t local_directory::get_time(const std::string& full) const {
+entry::status_read local_directory::read_entry(const std::string& full) const {
     std::string relative;
     platform::file_status status;
-    if (!below_base(full, relative) || raw_status(relative, status) != 0 ||
-        status.kind != platform::entry_kind::file)
-        return zero_file_time;
-    return status.modified.seconds;
+    return as_read(below_base(full, relative) ? raw_status(relative, status) : ENOENT, status);
+}
+
+std::int64_t local_directory::get_time(const std::string& full) const {
+    return read_entry(full).time;
 }
 
 std::int64_t local_directory::get_size(const std::string& full) const {
-    std::string relative;
-    platform::file_status status;
-    if (!below_base(full, relative) || raw_status(relative, status) != 0 ||
-        status.kind != platform::entry_kind::file)
-        return 0;
-    return status.size;
+    return read_entry(full).size;
 }
 
 error_code local_directory::remove(const std::string& full) {

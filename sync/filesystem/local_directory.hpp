@@ -56,6 +56,8 @@ class local_directory : public directory {
     bool below_base(const std::string& full, std::string& relative) const;
     // The entry itself, of whatever kind; the base's own error while it could not be opened.
     int raw_status(const std::string& relative, platform::file_status& out) const;
+    // Time and size of an entry by its full path, as get_time and get_size answer them.
+    entry::status_read read_entry(const std::string& full) const;
     void create_levels(const std::string& full);
     void copy_into(const directory& source, const std::string& relative, copy_mode mode);
 
