@@ -36,6 +36,9 @@ class predicate {
     bool operator()(const std::string& name) const;
 
   private:
+    // Masks whose answer needs no expression: one of them is only stars, or the list is empty.
+    enum class shortcut { none, every_name, empty_name };
+    shortcut shortcut_ = shortcut::none;
     std::shared_ptr<const boost::regex> expression_;
 };
 
