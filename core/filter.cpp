@@ -102,7 +102,7 @@ bool predicate::operator()(const std::string& name) const {
 
 }  // namespace filter
 
-bool less::operator()(const std::string& first, std::string second) const {
+bool less::operator()(const std::string& first, const std::string& second) const {
     return std::strcmp(first.c_str(), second.c_str()) < 0;
 }
 

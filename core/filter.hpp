@@ -54,7 +54,7 @@ struct never {
 
 // C string order: bytes compared as unsigned values up to the first NUL.
 struct less {
-    bool operator()(const std::string& first, std::string second) const;
+    bool operator()(const std::string& first, const std::string& second) const;
 };
 
 }  // namespace bv::core
