@@ -46,6 +46,8 @@ std::int64_t saturated_product(std::int64_t value, std::int64_t unit) {
 }  // namespace
 
 void module::analyze() {
+    // The list of the last analysis would be held beside the two new trees until matching empties it.
+    std::vector<element>().swap(elements);
     folder_tree left;
     folder_tree right;
     directory_search();
