@@ -64,13 +64,8 @@ void module::analyze() {
 void module::connect_and_list(folder_tree& left, folder_tree& right) {
     connect_pair();
     report_phase(reading_structures);
-    if (project.recursive) {
-        left_directory->list_recursive(left);
-        right_directory->list_recursive(right);
-    } else {
-        left_directory->list(left);
-        right_directory->list(right);
-    }
+    // The right side is read while the left one is listed; its entries are reported after the left's.
+    left_directory->list_with(*right_directory, left, right, project.recursive);
     // A base folder whose listing failed would make the other side's entries all look new or deleted.
     if (left.enumeration_failed || right.enumeration_failed)
         throw filesystem::bad_connection(filesystem::path_cannot_be_read);
