@@ -62,7 +62,19 @@ void module::save_history() {
         right_name = history_name(false);
         folder_tree left_tree;
         folder_tree right_tree;
-        connect_and_list(left_tree, right_tree);
+        {
+            // The sets take names only: the re-listing reads no times or sizes.
+            struct names_only {
+                filesystem::local_directory& left;
+                filesystem::local_directory& right;
+                names_only(filesystem::local_directory& l, filesystem::local_directory& r)
+                    : left(l), right(r) {
+                    left.read_listed_status = right.read_listed_status = false;
+                }
+                ~names_only() { left.read_listed_status = right.read_listed_status = true; }
+            } listing(*left_directory, *right_directory);
+            connect_and_list(left_tree, right_tree);
+        }
         history_set unread;
         bool cut_short = false;
         const auto names_of = [this, &unread, &cut_short](folder_tree& tree) {

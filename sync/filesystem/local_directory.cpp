@@ -164,8 +164,10 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
             if (!found.is_folder) {
                 if (file_passes(name)) {
                     sink.found(context, false);
-                    platform::file_status status;
-                    found.listed = as_read(listing->status(name, status), status);
+                    if (read_listed_status) {
+                        platform::file_status status;
+                        found.listed = as_read(listing->status(name, status), status);
+                    }
                     level.append(std::move(found));
                 }
             } else if (folder_passes(name)) {

@@ -31,6 +31,10 @@ class local_directory : public directory {
     // own listing, with its found callbacks and an abort query after each entry; where the query first
     // answers true the second tree ends, and its thread stops.
     void list_with(local_directory& second, folder_tree& out, folder_tree& second_out, bool recursive);
+
+    // Whether the listing reads each listed file's status (entry::listed); a listing that only needs the
+    // names clears it.
+    bool read_listed_status = true;
     int status(const std::string& relative, platform::file_status& out) const override;
     bool exists(const std::string& relative) const override;
     bool is_directory(const std::string& relative) const override;
