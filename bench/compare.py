@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Times zarn's command-line Mirror run side by side with `rsync -a --delete` on identical trees.
+"""Times zarn's command-line Mirror run side by side with `rsync -a --delete` on identical trees, and
+with unison (`-batch -force LEFT -times`) where it is installed.
 
-For each file count: two identical left trees are built (bench/make_tree.py), one for each program,
+For each file count: identical left trees are built (bench/make_tree.py), one for each program,
 each with an empty right folder. Then, in one run:
   (a) first run: the full left tree into the empty right one,
   (b) second run with nothing changed,
   (c) a run after 1% of the left files changed (the same files, bytes and times in both copies).
-Each step prints both wall-clock times, their ratio (zarn / rsync) and each process's peak resident
-memory (the largest process of each run, as GNU time reports it). The page cache is warm: the trees were
-just written. zarn runs with a temporary HOME, so its project and history files stay in the work folder.
+Each step prints the wall-clock times, their ratios to rsync's and each process's peak resident
+memory (the largest process of each run, as GNU time reports it), also per file: all of zarn's peak,
+and the part above the peak of a run on an empty tree. The programs run back to back in each step, so
+they see the same load; the machine's core count and load are printed first. The page cache is warm:
+the trees were just written. zarn and unison run with a temporary HOME, so their project, history and
+archive files stay in the work folder.
 """
 import argparse
 import os
@@ -73,12 +77,24 @@ def check_equal(left, right, who):
         sys.exit("%s: the right tree differs from the left one" % who)
 
 
+def empty_run_peak(binary, base, env):
+    """zarn's peak resident KiB on a pair of empty folders: what a run costs before its first file."""
+    left, right = os.path.join(base, "empty", "left"), os.path.join(base, "empty", "right")
+    os.makedirs(left)
+    os.makedirs(right)
+    project = os.path.join(base, "empty.zarn.proj")
+    with open(project, "w") as out:
+        out.write(mirror_project("empty", left, right))
+    return timed([binary, "--nogui", "--project=" + project], env)[1]
+
+
 def bench(count, binary, work, keep):
     base = os.path.join(work, str(count))
     shutil.rmtree(base, ignore_errors=True)
     home = os.path.join(base, "home")
-    trees = {who: (os.path.join(base, who, "left"), os.path.join(base, who, "right")) for who in ("zarn", "rsync")}
-    print("\n%d files: building two identical trees in %s ..." % (count, base), flush=True)
+    programs = ["zarn", "rsync"] + (["unison"] if shutil.which("unison") else [])
+    trees = {who: (os.path.join(base, who, "left"), os.path.join(base, who, "right")) for who in programs}
+    print("\n%d files: building %d identical trees in %s ..." % (count, len(trees), base), flush=True)
     for left, right in trees.values():
         make_tree.build(left, count, seed=1, large=min(4, count))
         os.makedirs(right)
@@ -90,24 +106,45 @@ def bench(count, binary, work, keep):
     env = dict(os.environ, HOME=home, LC_ALL="C.UTF-8")
     env.pop("HOMEDRIVE", None)
     env.pop("HOMEPATH", None)
-    zarn = [binary, "--nogui", "--project=" + project]
-    rsync = ["rsync", "-a", "--delete", trees["rsync"][0] + "/", trees["rsync"][1] + "/"]
+    commands = {
+        "zarn": ([binary, "--nogui", "--project=" + project], env),
+        "rsync": (["rsync", "-a", "--delete", trees["rsync"][0] + "/", trees["rsync"][1] + "/"], None),
+    }
+    if "unison" in trees:
+        left, right = trees["unison"]
+        os.makedirs(os.path.join(base, "unison-home"))
+        commands["unison"] = (["unison", left, right, "-batch", "-force", left, "-times", "-silent"],
+                              dict(os.environ, HOME=os.path.join(base, "unison-home")))
+    empty_peak = empty_run_peak(binary, base, env)
 
-    print("%-30s %10s %10s %7s %12s %12s %10s" % ("step", "zarn s", "rsync s", "ratio", "zarn KiB", "rsync KiB",
-                                                  "zarn B/file"))
+    print("cores: %d, load average: %s" % (os.cpu_count(), " ".join("%.2f" % x for x in os.getloadavg())))
+    header = "%-22s %8s %8s %6s" % ("step", "zarn s", "rsync s", "ratio")
+    if "unison" in trees:
+        header += " %9s %6s" % ("unison s", "ratio")
+    header += " %10s %10s %11s %11s" % ("zarn KiB", "rsync KiB", "zarn B/file", "above empty")
+    if "unison" in trees:
+        header += " %10s" % "unison KiB"
+    print(header)
     rows = []
     for step in ("(a) first Mirror", "(b) nothing changed", "(c) 1% changed"):
         if step.startswith("(c)"):
             when = int(time.time()) + 100
             for left, _ in trees.values():
                 make_tree.change(left, 1, seed=2, when=when)
-        zt, zm = timed(zarn, env)
-        rt, rm = timed(rsync)
+        results = {who: timed(*commands[who]) for who in programs}
         for who, (left, right) in trees.items():
             check_equal(left, right, who + " " + step)
-        rows.append((step, zt, rt, zm, rm))
-        print("%-30s %10.2f %10.2f %7.2f %12d %12d %10d" % (step, zt, rt, zt / rt if rt else 0, zm, rm,
-                                                           zm * 1024 // count), flush=True)
+        (zt, zm), (rt, rm) = results["zarn"], results["rsync"]
+        rows.append((step, results))
+        line = "%-22s %8.2f %8.2f %6.2f" % (step, zt, rt, zt / rt if rt else 0)
+        if "unison" in results:
+            ut = results["unison"][0]
+            line += " %9.2f %6.2f" % (ut, ut / rt if rt else 0)
+        line += " %10d %10d %11d %11d" % (zm, rm, zm * 1024 // count, max(0, zm - empty_peak) * 1024 // count)
+        if "unison" in results:
+            line += " %10d" % results["unison"][1]
+        print(line, flush=True)
+    print("zarn on two empty folders: %d KiB" % empty_peak)
     if not keep:
         shutil.rmtree(base, ignore_errors=True)
     return rows

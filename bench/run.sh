@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Benchmark of zarn's command-line Mirror run against rsync: installs rsync and GNU time when missing, builds zarn
-# when build/zarn is not there, then runs bench/compare.py with the given file counts (default 10000
-# and 100000). Usage: bash bench/run.sh [--binary PATH] [--work FOLDER] [--keep] [COUNT...]
+# Benchmark of zarn's command-line Mirror run against rsync (and unison where it is installed): installs rsync
+# and GNU time when missing, builds zarn when build/zarn is not there, then runs bench/compare.py with the
+# given file counts (default 10000 and 100000). Usage: bash bench/run.sh [--binary PATH] [--work FOLDER] [--keep] [COUNT...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")

@@ -36,6 +36,9 @@ class predicate {
     bool operator()(const std::string& name) const;
 
   private:
+    // Masks whose answer needs no expression: one of them is only stars, or the list is empty.
+    enum class shortcut { none, every_name, empty_name };
+    shortcut shortcut_ = shortcut::none;
     std::shared_ptr<const boost::regex> expression_;
 };
 
@@ -51,7 +54,7 @@ struct never {
 
 // C string order: bytes compared as unsigned values up to the first NUL.
 struct less {
-    bool operator()(const std::string& first, std::string second) const;
+    bool operator()(const std::string& first, const std::string& second) const;
 };
 
 }  // namespace bv::core

@@ -111,6 +111,8 @@ class fake_files : public files_wrapper {
         int error = 0;
     };
     std::map<std::string, listing_failure> listing_errors;
+    // Entry path -> error of reading its status through the listing of its folder.
+    std::map<std::string, int> listed_status_errors;
     // Runs before every write, with the bytes written so far.
     std::function<void(std::size_t)> before_write;
     int reads = 0;
@@ -125,9 +127,11 @@ class fake_files : public files_wrapper {
             return it->second;
         const int error = files_wrapper::open_folder(base, relative, out);
         if (error == 0) {
-            if (const auto it = listing_errors.find(path); it != listing_errors.end()) {
-                out = std::make_unique<failing_listing>(std::move(out), it->second);
-            }
+            const auto it = listing_errors.find(path);
+            if (it != listing_errors.end() || !listed_status_errors.empty())
+                out = std::make_unique<failing_listing>(
+                    std::move(out), it != listing_errors.end() ? it->second : listing_failure{max_entries, 0},
+                    path, listed_status_errors);
         }
         return error;
     }
@@ -149,20 +153,32 @@ class fake_files : public files_wrapper {
     }
 
   private:
+    static constexpr std::size_t max_entries = std::numeric_limits<std::size_t>::max();
+
     class failing_listing : public folder_listing {
       public:
-        failing_listing(std::unique_ptr<folder_listing> real, listing_failure failure)
-            : real_(std::move(real)), failure_(failure) {}
+        failing_listing(std::unique_ptr<folder_listing> real, listing_failure failure, std::string folder,
+                        const std::map<std::string, int>& status_errors)
+            : real_(std::move(real)),
+              failure_(failure),
+              folder_(std::move(folder)),
+              status_errors_(status_errors) {}
         int next(std::string& name, entry_kind& kind) override {
             if (failure_.entries == 0)
                 return failure_.error;
             --failure_.entries;
             return real_->next(name, kind);
         }
+        int status(const std::string& name, file_status& out) override {
+            const auto it = status_errors_.find(folder_ + "/" + name);
+            return it != status_errors_.end() ? it->second : real_->status(name, out);
+        }
 
       private:
         std::unique_ptr<folder_listing> real_;
         listing_failure failure_;
+        std::string folder_;
+        const std::map<std::string, int>& status_errors_;
     };
 
     class counted_input : public input_file {

@@ -267,6 +267,14 @@ class system_listing : public folder_listing {
         }
     }
 
+    int status(const std::string& name, file_status& out) override {
+        struct stat info;
+        if (::fstatat(::dirfd(folder_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return last_error();
+        fill(info, out);
+        return 0;
+    }
+
   private:
     DIR* folder_;
 };

@@ -52,6 +52,9 @@ class folder_listing {
   public:
     virtual ~folder_listing() = default;
     virtual int next(std::string& name, entry_kind& kind) = 0;
+    // An entry of this folder by its name, read from the open folder itself: no path is looked up
+    // again and no link is followed.
+    virtual int status(const std::string& name, file_status& out) = 0;
 };
 
 class input_file {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "core/exception.hpp"
 #include "core/log_channel.hpp"
@@ -40,6 +42,13 @@ bool refused_name(const std::string& name) {
     return name == "." || name == ".." || name.find_first_of(std::string("/\0", 2)) != std::string::npos;
 }
 
+bool read_whole(std::istream& in, std::string& out) {
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        out.append(chunk, static_cast<std::size_t>(in.gcount()));
+    return in.eof() && !in.bad();
+}
+
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -56,7 +65,17 @@ file_outcome read_record_file(const std::string& file, const std::function<void(
         std::ifstream in(file, std::ios::in | std::ios::binary);
         if (!in.is_open())
             return {false, {}};
-        read(in);
+        // Read whole first: the archive asks its stream where it stands before every text, which a file
+        // stream answers with a system call. A file that cannot be read whole is read as a stream.
+        std::string bytes;
+        if (read_whole(in, bytes)) {
+            std::istringstream whole(std::move(bytes), std::ios::in | std::ios::binary);
+            read(whole);
+        } else {
+            in.clear();
+            in.seekg(0);
+            read(in);
+        }
         return {};
     } catch (const boost::archive::archive_exception& error) {
         return {true, report_archive_error(error)};

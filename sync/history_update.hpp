@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace bv::sync {
 
@@ -26,42 +27,47 @@ bool below_any(const Set& folders, const std::string& path) {
 // both sides now agree on, leaves both histories; and a name gone from both sides leaves both: kept,
 // a new entry of that name on one side would later read as deleted on the other and be removed.
 template <class Set>
-void merge_history(Set& left_history, Set& right_history, const Set& seen_left, const Set& seen_right,
+void merge_history(Set& left_history, Set& right_history, Set seen_left, Set seen_right,
                    const Set& unread_folders) {
+    // One pass over the four ordered sets, name by name; each name that stays moves its node into the
+    // new set, so no name is copied.
     const auto cmp = left_history.key_comp();
-    Set kept_left(cmp), kept_right(cmp);
-    const auto readable = [&](const Set& names, Set* kept) {
-        Set part(cmp);
-        for (const auto& name : names) {
-            if (!below_any(unread_folders, name))
-                part.insert(name);
-            else if (kept)
-                kept->insert(name);
+    Set merged_left(cmp), merged_right(cmp);
+    Set* const sources[] = {&left_history, &right_history, &seen_left, &seen_right};
+    typename Set::iterator at[] = {left_history.begin(), right_history.begin(), seen_left.begin(),
+                                   seen_right.begin()};
+    for (;;) {
+        const typename Set::key_type* name = nullptr;
+        for (int i = 0; i < 4; ++i)
+            if (at[i] != sources[i]->end() && (name == nullptr || cmp(*at[i], *name)))
+                name = &*at[i];
+        if (name == nullptr)
+            break;
+        bool held[4];
+        for (int i = 0; i < 4; ++i)
+            held[i] = at[i] != sources[i]->end() && !cmp(*name, *at[i]);
+        const bool in_left = held[0], in_right = held[1], on_left = held[2], on_right = held[3];
+        bool keep_left = in_left, keep_right = in_right;
+        if (!below_any(unread_folders, *name)) {
+            const bool dropped = ((in_left != in_right) && on_left == on_right) ||
+                                 (in_left && in_right && !on_left && !on_right);
+            keep_left = (in_left || on_left) && !dropped;
+            keep_right = (in_right || on_right) && !dropped;
         }
-        return part;
-    };
-    const Set known_left = readable(left_history, &kept_left), known_right = readable(right_history, &kept_right);
-    const Set now_left = readable(seen_left, nullptr), now_right = readable(seen_right, nullptr);
-
-    Set known_apart(cmp), seen_apart(cmp), dropped(cmp);
-    std::set_symmetric_difference(known_left.begin(), known_left.end(), known_right.begin(), known_right.end(),
-                                  std::inserter(known_apart, known_apart.end()), cmp);
-    std::set_symmetric_difference(now_left.begin(), now_left.end(), now_right.begin(), now_right.end(),
-                                  std::inserter(seen_apart, seen_apart.end()), cmp);
-    std::set_difference(known_apart.begin(), known_apart.end(), seen_apart.begin(), seen_apart.end(),
-                        std::inserter(dropped, dropped.end()), cmp);
-    for (const auto& name : known_left)
-        if (known_right.count(name) && !now_left.count(name) && !now_right.count(name))
-            dropped.insert(name);
-    const auto update = [&](Set& history, const Set& known, const Set& seen, const Set& kept) {
-        history = known;
-        history.insert(seen.begin(), seen.end());
-        for (const auto& name : dropped)
-            history.erase(name);
-        history.insert(kept.begin(), kept.end());
-    };
-    update(left_history, known_left, now_left, kept_left);
-    update(right_history, known_right, now_right, kept_right);
+        // The node to keep comes from the history where it has one, else from what was seen.
+        const auto take = [&](int history, int seen, bool keep, Set& merged) {
+            const int from = held[history] ? history : seen;
+            if (keep)
+                merged.insert(merged.end(), sources[from]->extract(at[from]++));
+        };
+        take(0, 2, keep_left, merged_left);
+        take(1, 3, keep_right, merged_right);
+        for (int i = 0; i < 4; ++i)
+            if (held[i] && at[i] != sources[i]->end() && !cmp(*at[i], *name) && !cmp(*name, *at[i]))
+                ++at[i];
+    }
+    left_history = std::move(merged_left);
+    right_history = std::move(merged_right);
 }
 
 }  // namespace bv::sync

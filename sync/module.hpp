@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -243,6 +244,14 @@ class module {
     history_set left_history;
     history_set right_history;
     std::array<std::int64_t, 4> size_bounds{};  // include low, include high, exclude low, exclude high
+
+    // add_element with the times and sizes that the listing read of the entries, where it read them.
+    void add_listed_element(element item, const filesystem::entry* left, const filesystem::entry* right);
+    void fill_entry_info(element& item, const filesystem::entry* left, const filesystem::entry* right);
+    static std::size_t entry_count(folder_tree& tree);
+    bool match_level(folder_tree& level, folder_tree* right_level, const std::set<std::string>& unreadable);
+    static element take_element(filesystem::entry* left, filesystem::entry* right, int state);
+    void sort_elements();
 
     // Parts of the steps above: of execution (module_execute.cpp), of the history sets
     // (module_history.cpp), of the folder pairs (module_pairs.cpp) and of the single-entry operations

@@ -62,7 +62,19 @@ void module::save_history() {
         right_name = history_name(false);
         folder_tree left_tree;
         folder_tree right_tree;
-        connect_and_list(left_tree, right_tree);
+        {
+            // The sets take names only: the re-listing reads no times or sizes.
+            struct names_only {
+                filesystem::local_directory& left;
+                filesystem::local_directory& right;
+                names_only(filesystem::local_directory& l, filesystem::local_directory& r)
+                    : left(l), right(r) {
+                    left.read_listed_status = right.read_listed_status = false;
+                }
+                ~names_only() { left.read_listed_status = right.read_listed_status = true; }
+            } listing(*left_directory, *right_directory);
+            connect_and_list(left_tree, right_tree);
+        }
         history_set unread;
         bool cut_short = false;
         const auto names_of = [this, &unread, &cut_short](folder_tree& tree) {
@@ -72,14 +84,17 @@ void module::save_history() {
                     cut_short = true;
                     break;
                 }
-                names.insert(node->value.relative_path);
                 if (node->value.is_folder && node->children.enumeration_failed)
                     unread.insert(node->value.relative_path);
+                // The tree is only walked from here on: its texts move into the set.
+                names.insert(std::move(node->value.relative_path));
             }
             return names;
         };
-        const history_set seen_left = names_of(left_tree);
-        const history_set seen_right = names_of(right_tree);
+        history_set seen_left = names_of(left_tree);
+        left_tree.clear();
+        history_set seen_right = names_of(right_tree);
+        right_tree.clear();
         if (cut_short || aborted()) {
             // Where an abort stopped the listing is no folder that could not be read: what was not
             // listed may have been changed by this run, so no history is better than a stale one.
@@ -88,7 +103,7 @@ void module::save_history() {
             store.discard(right_name);
             return;
         }
-        merge_history(left_history, right_history, seen_left, seen_right, unread);
+        merge_history(left_history, right_history, std::move(seen_left), std::move(seen_right), unread);
     } catch (...) {
         history_not_saved(left_name, right_name, core::failure_text(std::current_exception()));
         return;

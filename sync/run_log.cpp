@@ -1,25 +1,49 @@
 #include "sync/run_log.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/time.hpp"
 
 namespace bv::sync {
 
+namespace {
+
+constexpr std::size_t block_size = 64 * 1024;
+
+}  // namespace
+
 void run_log_buffer::start() {
     const std::string header = std::string(46, '-') + "\nLog started at: " + core::now_text() + "\n\n\n\n";
     std::lock_guard guard(lock_);
-    text_ = header;
+    blocks_.clear();
+    size_ = 0;
+    append_locked(header);
 }
 
 void run_log_buffer::clear() {
     std::lock_guard guard(lock_);
-    text_.clear();
+    blocks_.clear();
+    size_ = 0;
 }
 
 void run_log_buffer::append(const std::string& text) {
     std::lock_guard guard(lock_);
-    text_ += text;
+    append_locked(text);
+}
+
+void run_log_buffer::append_locked(const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+        if (blocks_.empty() || blocks_.back().size() == block_size) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(block_size);
+        }
+        std::string& block = blocks_.back();
+        const std::size_t count = std::min(block_size - block.size(), text.size() - done);
+        block.append(text, done, count);
+        done += count;
+    }
+    size_ += text.size();
 }
 
 void run_log_buffer::append_stats(const stats::object& stats) {
@@ -33,12 +57,16 @@ void run_log_buffer::close() {
 
 std::string run_log_buffer::text() const {
     std::lock_guard guard(lock_);
-    return text_;
+    std::string whole;
+    whole.reserve(size_);
+    for (const std::string& block : blocks_)
+        whole += block;
+    return whole;
 }
 
 bool run_log_buffer::empty() const {
     std::lock_guard guard(lock_);
-    return text_.empty();
+    return size_ == 0;
 }
 
 std::string log_file_path(int log_mode, const std::string& log_folder, const std::string& profile,

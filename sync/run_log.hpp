@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/time.hpp"
 #include "sync/preferences.hpp"
@@ -31,8 +32,13 @@ class run_log_buffer {
     bool empty() const;
 
   private:
+    void append_locked(const std::string& text);
+
     mutable std::mutex lock_;
-    std::string text_;
+    // The text in blocks of a fixed size: a long run grows by one block at a time, never by copying the
+    // whole text into a buffer twice its size.
+    std::vector<std::string> blocks_;
+    std::size_t size_ = 0;
 };
 
 // The log file that the preferences' log mode names, "" for none: mode 1 the profile's file, 2 the

@@ -1,5 +1,6 @@
 // One entry of a folder listing. A plain value, copied into the folder tree; the engine's matching
-// sets `matched`, and it reads sizes and times through the directory operations.
+// sets `matched`. `size` and `time` stay 0: the listing keeps what it read of the entry beside them, in
+// `listed`, so that the analysis needs no second look-up of the path.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,13 @@ struct entry {
     std::string relative_path;  // below the base folder, '/' separated
     std::int64_t size = 0;
     std::int64_t time = 0;
+    // As get_time and get_size of the directory answer them, when `read` is set: a folder, and an entry
+    // whose status could not be read, has the zero file time and size 0.
+    struct status_read {
+        bool read = false;
+        std::int64_t time = 0;
+        std::int64_t size = 0;
+    } listed;
 };
 
 }  // namespace bv::sync::filesystem

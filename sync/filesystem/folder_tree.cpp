@@ -1,10 +1,23 @@
 #include "sync/filesystem/folder_tree.hpp"
 
+#include <iterator>
+#include <utility>
+
 namespace bv::sync {
 
 folder_tree::iterator folder_tree::append(const filesystem::entry& value) {
     nodes_.push_back(node{value, folder_tree()});
     return std::prev(nodes_.end());
+}
+
+folder_tree::iterator folder_tree::append(filesystem::entry&& value) {
+    nodes_.push_back(node{std::move(value), folder_tree()});
+    return std::prev(nodes_.end());
+}
+
+void folder_tree::keep_first(std::size_t count) {
+    if (count < nodes_.size())
+        nodes_.erase(std::next(nodes_.begin(), static_cast<std::ptrdiff_t>(count)), nodes_.end());
 }
 
 folder_tree::iterator folder_tree::find_name(const std::string& name) {

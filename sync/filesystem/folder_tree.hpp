@@ -27,6 +27,9 @@ class folder_tree {
 
     // A new node with a copy of the entry and no children, at the end of this level.
     iterator append(const filesystem::entry& value);
+    iterator append(filesystem::entry&& value);
+    // Drops every node after the first count ones.
+    void keep_first(std::size_t count);
     // The first node of this level whose name equals the text byte for byte, or end().
     iterator find_name(const std::string& name);
     // Follows the '/'-separated elements of a relative path down from this level.

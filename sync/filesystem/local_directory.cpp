@@ -12,6 +12,13 @@ namespace {
 // The zero file time (1601-01-01) in Unix seconds: what a folder or a missing path reads as.
 constexpr std::int64_t zero_file_time = -11644473600;
 
+// What get_time and get_size answer for an entry read with that result.
+entry::status_read as_read(int error, const platform::file_status& status) {
+    if (error != 0 || status.kind != platform::entry_kind::file)
+        return {true, zero_file_time, 0};
+    return {true, status.modified.seconds, status.size};
+}
+
 }  // namespace
 
 local_directory::local_directory(platform::files& files, vss& shadow) : files_(files), shadow_(shadow) {}
@@ -55,16 +62,43 @@ void local_directory::connect(const connection& target) {
 
 void local_directory::disconnect() {}
 
+// What the listing of this thread does with its steps: it reports each entry and asks the abort query
+// at once, as the entries are found.
+class local_directory::reporting_sink : public listing_sink {
+  public:
+    explicit reporting_sink(local_directory& owner) : owner_(owner) {}
+    void found(const listing_context&, bool folder) override { owner_.report_found(folder); }
+    bool entry_done(const listing_context&, folder_tree&) override { return owner_.aborted(); }
+    void level_done(const listing_context&, folder_tree& level, bool failed, std::string line) override {
+        if (!line.empty())
+            platform::console::write(platform::console::stream::output, line);
+        if (failed)
+            level.enumeration_failed = true;
+    }
+
+  private:
+    local_directory& owner_;
+};
+
+void local_directory::report_found(bool folder) {
+    const found_callback& callback = folder ? folder_found : file_found;
+    if (callback)
+        callback();
+}
+
 void local_directory::list(folder_tree& out) {
-    list_folder({connected.path, "", false}, out);
+    reporting_sink sink(*this);
+    list_folder({connected.path, "", false}, out, sink);
 }
 
 void local_directory::list_recursive(folder_tree& out) {
-    list_folder({connected.path, "", true}, out);
+    reporting_sink sink(*this);
+    list_folder({connected.path, "", true}, out, sink);
 }
 
 void local_directory::list_subtree(const std::string& relative, folder_tree& out) {
-    list_folder({connected.path, relative, true}, out);
+    reporting_sink sink(*this);
+    list_folder({connected.path, relative, true}, out, sink);
 }
 
 bool local_directory::below_base(const std::string& full, std::string& relative) const {
@@ -96,16 +130,15 @@ int local_directory::status(const std::string& relative, platform::file_status& 
     return error;
 }
 
-void local_directory::list_folder(const listing_context& context, folder_tree& level) {
+void local_directory::list_folder(const listing_context& context, folder_tree& level, listing_sink& sink) {
     std::unique_ptr<platform::folder_listing> listing;
     int error = base_ ? files_.open_folder(*base_, context.folder, listing) : base_error_;
     if (error != 0) {
-        platform::console::write(
-            platform::console::stream::output,
+        sink.level_done(
+            context, level, true,
             "Error: " + files_.message(error) + "Path is: " +
                 (context.folder.empty() ? context.root : platform::join_path(context.root, context.folder)) +
                 "\n");
-        level.enumeration_failed = true;
         return;
     }
     for (;;) {
@@ -114,11 +147,13 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
         error = listing->next(name, kind);
         if (error != 0) {
             // Ends the listing like its normal end, but what was not read must not count as absent.
-            level.enumeration_failed = true;
+            sink.level_done(context, level, true, {});
             return;
         }
-        if (name.empty())
+        if (name.empty()) {
+            sink.level_done(context, level, false, {});
             return;
+        }
         // A leftover of a killed copy or save is the program's own, never a user's file.
         if (kind != platform::entry_kind::other && !platform::is_temporary_name(name)) {
             entry found;
@@ -128,19 +163,23 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
             found.name = name;
             if (!found.is_folder) {
                 if (file_passes(name)) {
-                    if (file_found)
-                        file_found();
-                    level.append(found);
+                    sink.found(context, false);
+                    if (read_listed_status) {
+                        platform::file_status status;
+                        found.listed = as_read(listing->status(name, status), status);
+                    }
+                    level.append(std::move(found));
                 }
             } else if (folder_passes(name)) {
-                if (folder_found)
-                    folder_found();
-                const auto node = level.append(found);
+                sink.found(context, true);
+                found.listed = as_read(EISDIR, {});
+                listing_context below{context.root, found.relative_path, true, context.depth + 1};
+                const auto node = level.append(std::move(found));
                 if (context.recursive)
-                    list_folder({context.root, found.relative_path, true}, node->children);
+                    list_folder(below, node->children, sink);
             }
         }
-        if (aborted())
+        if (sink.entry_done(context, level))
             return;
     }
 }
@@ -169,22 +208,18 @@ void local_directory::set_time(const std::string& full, std::int64_t seconds) {
         files_.set_time(*base_, relative, {seconds, 0});
 }
 
-std::int64_t local_directory::get_time(const std::string& full) const {
+entry::status_read local_directory::read_entry(const std::string& full) const {
     std::string relative;
     platform::file_status status;
-    if (!below_base(full, relative) || raw_status(relative, status) != 0 ||
-        status.kind != platform::entry_kind::file)
-        return zero_file_time;
-    return status.modified.seconds;
+    return as_read(below_base(full, relative) ? raw_status(relative, status) : ENOENT, status);
+}
+
+std::int64_t local_directory::get_time(const std::string& full) const {
+    return read_entry(full).time;
 }
 
 std::int64_t local_directory::get_size(const std::string& full) const {
-    std::string relative;
-    platform::file_status status;
-    if (!below_base(full, relative) || raw_status(relative, status) != 0 ||
-        status.kind != platform::entry_kind::file)
-        return 0;
-    return status.size;
+    return read_entry(full).size;
 }
 
 error_code local_directory::remove(const std::string& full) {

@@ -25,6 +25,16 @@ class local_directory : public directory {
     void list(folder_tree& out) override;
     void list_recursive(folder_tree& out) override;
     void list_subtree(const std::string& relative, folder_tree& out) override;
+    // list (or list_recursive) of this directory into out, then of the second one into second_out, as
+    // one call: the second is read meanwhile on a thread of its own, which touches nothing but that
+    // directory's files and its tree. Its entries are then reported on this thread in the order of its
+    // own listing, with its found callbacks and an abort query after each entry; where the query first
+    // answers true the second tree ends, and its thread stops.
+    void list_with(local_directory& second, folder_tree& out, folder_tree& second_out, bool recursive);
+
+    // Whether the listing reads each listed file's status (entry::listed); a listing that only needs the
+    // names clears it.
+    bool read_listed_status = true;
     int status(const std::string& relative, platform::file_status& out) const override;
     bool exists(const std::string& relative) const override;
     bool is_directory(const std::string& relative) const override;
@@ -49,13 +59,32 @@ class local_directory : public directory {
         std::string root;
         std::string folder;  // relative to the base; empty for the base itself
         bool recursive;
+        unsigned depth = 0;  // 0 for the folder the listing starts in
     };
-    void list_folder(const listing_context& context, folder_tree& level);
+    // The steps of a listing, in the order the sequential listing takes them.
+    class listing_sink {
+      public:
+        virtual ~listing_sink() = default;
+        // An entry that passed the filters, before it is appended.
+        virtual void found(const listing_context& context, bool folder) = 0;
+        // After every entry; true ends the level.
+        virtual bool entry_done(const listing_context& context, folder_tree& level) = 0;
+        // The level's end other than by entry_done: failed when it could not be read whole, with the
+        // trace line to write when it could not be opened.
+        virtual void level_done(const listing_context& context, folder_tree& level, bool failed,
+                                std::string line) = 0;
+    };
+    class reporting_sink;
+    class recording_sink;
+    void report_found(bool folder);
+    void list_folder(const listing_context& context, folder_tree& level, listing_sink& sink);
     void remove_folder_tree(const std::string& relative);
     // The part of a full path below the base ("" for the base itself); false for a path elsewhere.
     bool below_base(const std::string& full, std::string& relative) const;
     // The entry itself, of whatever kind; the base's own error while it could not be opened.
     int raw_status(const std::string& relative, platform::file_status& out) const;
+    // Time and size of an entry by its full path, as get_time and get_size answer them.
+    entry::status_read read_entry(const std::string& full) const;
     void create_levels(const std::string& full);
     void copy_into(const directory& source, const std::string& relative, copy_mode mode);
 

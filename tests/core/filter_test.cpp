@@ -71,6 +71,30 @@ TEST(filter_test, predicate_matches_whole_names_case_sensitively) {
     }
 }
 
+// Masks that match every name, or only the empty one, answer without their expression, as it would.
+TEST(filter_test, masks_of_stars_alone_and_empty_lists_answer_as_their_expressions) {
+    const std::vector<std::string> names = {
+        "", "a", "*", "line\nbreak", "\xE9t\xE9", std::string(20000, 'a'), std::string("a\0b", 3)};
+    for (const char* masks :
+         {"*", "**", " * ", "*:*.mp3", "a:*", "*.txt:** :b", "", "   ", ":", "a*", "*a"}) {
+        debug_recorder recorder;
+        const filter::predicate test(masks);
+        // The trace tells what the masks became, also where the expression is not run.
+        EXPECT_NE(recorder.text.find("regex translate: '" + std::string(masks) + "'"), std::string::npos);
+        const boost::regex expression(filter::wildcard_to_regex(masks));
+        for (const auto& name : names) {
+            bool expected = false;
+            try {
+                expected = boost::regex_match(name, expression);
+            } catch (const std::runtime_error&) {
+                EXPECT_THROW(test(name), filter::match_abandoned) << masks;
+                continue;
+            }
+            EXPECT_EQ(test(name), expected) << "'" << masks << "' / " << name.size();
+        }
+    }
+}
+
 // Neither answer would be true of such a name: the caller decides what an unknown match means.
 TEST(filter_test, a_match_beyond_the_complexity_limit_is_abandoned_with_one_debug_line) {
     const filter::predicate test("*a*a*b");

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -266,6 +267,38 @@ TEST_F(directory_operations_test, tests_times_and_sizes) {
     EXPECT_EQ(dir.get_size(path("base/nothing")), 0);
     EXPECT_EQ(dir.full_path("a/b.txt"), path("base/a/b.txt"));
     EXPECT_EQ(dir.leaf(path("base/a/b.txt")), "b.txt");
+}
+
+// The analysis takes times and sizes from the listing: they must be what get_time and get_size answer,
+// while the entry's own fields stay 0.
+TEST_F(directory_operations_test, the_listing_keeps_the_time_and_size_that_get_time_and_get_size_answer) {
+    dir.set_time(path("base/top.txt"), 1234567890);
+    write("base/a/empty.txt", "");
+    fake.listed_status_errors[path("base/a/b.txt")] = EIO;
+    folder_tree tree;
+    dir.list_recursive(tree);
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> listed;
+    const std::function<void(const folder_tree&)> gather = [&](const folder_tree& level) {
+        for (const auto& node : level) {
+            EXPECT_TRUE(node.value.listed.read) << node.value.relative_path;
+            EXPECT_EQ(node.value.time, 0);
+            EXPECT_EQ(node.value.size, 0);
+            listed[node.value.relative_path] = {node.value.listed.time, node.value.listed.size};
+            gather(node.children);
+        }
+    };
+    gather(tree);
+    for (const auto& [relative, read] : listed) {
+        if (relative == "a/b.txt")
+            continue;
+        EXPECT_EQ(read.first, dir.get_time(path("base/" + relative))) << relative;
+        EXPECT_EQ(read.second, dir.get_size(path("base/" + relative))) << relative;
+    }
+    EXPECT_EQ(listed.at("top.txt"), std::make_pair(std::int64_t{1234567890}, std::int64_t{1}));
+    EXPECT_EQ(listed.at("a"), std::make_pair(std::int64_t{-11644473600}, std::int64_t{0}));
+    EXPECT_EQ(listed.at("a/empty.txt").second, 0);
+    // An entry whose status cannot be read answers as a missing one.
+    EXPECT_EQ(listed.at("a/b.txt"), std::make_pair(std::int64_t{-11644473600}, std::int64_t{0}));
 }
 
 // Only files and folders are entries of a pair, as in the listing.

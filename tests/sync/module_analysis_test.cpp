@@ -87,6 +87,52 @@ TEST_F(analysis, matches_by_relative_path_and_sorts_the_list) {
     EXPECT_EQ(list[0].right.size, 0);
 }
 
+// A folder with more entries than a scan per name would take: every entry is found by name at its depth,
+// and the abort query is asked once before each entry of either side, as a walk of each tree asks it.
+TEST_F(analysis, entries_of_a_wide_folder_are_matched_by_name_at_every_depth) {
+    char name[16];
+    for (int i = 0; i < 60; ++i) {
+        std::snprintf(name, sizeof name, "/big/f%02d", i);
+        if (i < 40)
+            file(left_base() + name, 1000);
+        if (i >= 20)
+            file(right_base() + name, 1000);
+    }
+    file(left_base() + "/big/sub/x", 1000);
+    file(right_base() + "/big/sub/x", 1000);
+    file(right_base() + "/big/sub/y", 1000);
+    file(left_base() + "/big/kind", 1000);
+    folder(right_base() + "/big/kind");
+    module engine;
+    engine.set_project(project);
+    int asked = 0;
+    bool matching = false;
+    engine.generate_list.connect([&matching] { matching = true; });
+    engine.begin_compare.connect([&matching](const unsigned&) { matching = false; });
+    engine.abort_query.connect([&] {
+        asked += matching ? 1 : 0;
+        return false;
+    });
+    engine.analyze();
+    std::vector<std::pair<std::string, int>> expected = {{"big", element::equal}};
+    for (int i = 0; i < 60; ++i) {
+        std::snprintf(name, sizeof name, "big/f%02d", i);
+        expected.emplace_back(name, i < 20   ? element::single_left
+                                    : i < 40 ? element::equal
+                                             : element::single_right);
+    }
+    expected.emplace_back("big/kind", element::newer_left);  // a file against a folder
+    for (const auto& below : {std::pair<std::string, int>{"big/sub", element::equal},
+                              {"big/sub/x", element::equal},
+                              {"big/sub/y", element::single_right}})
+        expected.push_back(below);
+    std::vector<std::pair<std::string, int>> got;
+    for (const element& e : engine.element_list())
+        got.emplace_back(e.relative_path, e.state);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(asked, (1 + 40 + 1 + 1 + 1) + (1 + 40 + 1 + 1 + 1 + 1));
+}
+
 TEST_F(analysis, without_recursion_only_the_base_folders_entries_count) {
     file(left_base() + "/top.txt", 1000);
     file(left_base() + "/sub/inner.txt", 1000);

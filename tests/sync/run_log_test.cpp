@@ -42,6 +42,25 @@ TEST(run_log, lifecycle_writes_header_text_statistics_and_closing_lines) {
     EXPECT_TRUE(log.empty());
 }
 
+// Texts of any length, also across the buffer's inner blocks, come back whole and in their order.
+TEST(run_log, long_texts_keep_every_byte_in_order) {
+    run_log_buffer log;
+    std::string expected;
+    for (std::size_t length : {std::size_t{1}, std::size_t{65535}, std::size_t{2}, std::size_t{200000},
+                               std::size_t{0}, std::size_t{65536}, std::size_t{7}}) {
+        std::string piece(length, '\0');
+        for (std::size_t i = 0; i < length; ++i)
+            piece[i] = static_cast<char>('a' + (i + expected.size()) % 26);
+        log.append(piece);
+        expected += piece;
+    }
+    EXPECT_EQ(log.text(), expected);
+    EXPECT_FALSE(log.empty());
+    log.clear();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log.text(), "");
+}
+
 TEST(run_log, log_file_names_follow_the_log_mode) {
     const core::time_value t = 1700000000;  // 2023-11-14 22:13 UTC
     EXPECT_EQ(log_file_path(0, "/logs", "default", "P", t), "");
