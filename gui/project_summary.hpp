@@ -3,6 +3,8 @@
 // piece by piece to any output with << (a stream or a log channel). Pure; callable from any thread.
 #pragma once
 
+#include <QtGlobal>
+
 #include <string>
 #include <vector>
 
@@ -11,20 +13,20 @@
 
 namespace bv::gui {
 
-// The label of a sync type; a Custom project's template name and "." follow it. An unknown type has
-// none.
+// The label of a sync type, untranslated (the sync page translates it in the main window's context);
+// a Custom project's template name and "." follow it. An unknown type has none.
 inline const char* sync_type_text(int sync_type) {
     switch (sync_type) {
         case sync::project::backup:
-            return "Backup.";
+            return QT_TRANSLATE_NOOP("bv::gui::main_dialog", "Backup.");
         case sync::project::collect:
-            return "Collect.";
+            return QT_TRANSLATE_NOOP("bv::gui::main_dialog", "Collect.");
         case sync::project::distribute:
-            return "Distribute.";
+            return QT_TRANSLATE_NOOP("bv::gui::main_dialog", "Distribute.");
         case sync::project::merge:
-            return "Merge.";
+            return QT_TRANSLATE_NOOP("bv::gui::main_dialog", "Merge.");
         case sync::project::mirror:
-            return "Mirror.";
+            return QT_TRANSLATE_NOOP("bv::gui::main_dialog", "Mirror.");
         case sync::project::custom:
             return "Custom : ";
         default:

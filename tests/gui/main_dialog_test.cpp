@@ -27,6 +27,7 @@
 namespace {
 
 using bv::gui::main_dialog;
+using bv::testing::loop_result;
 using bv::testing::main_dialog_access;
 
 QTreeWidgetItem* row_of(QTreeWidget& list, const QString& name) {
@@ -38,14 +39,6 @@ QTreeWidgetItem* row_of(QTreeWidget& list, const QString& name) {
 
 void click_row(QTreeWidget& list, QTreeWidgetItem* row) {
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(row).center());
-}
-
-// Runs the event loop until `action`, started from it, ends it; answers the loop's result. A loop
-// that nothing ends would stop the test program, so a late timer ends it with -99.
-int loop_result(const std::function<void()>& action) {
-    QTimer::singleShot(0, action);
-    QTimer::singleShot(30'000, [] { QCoreApplication::exit(-99); });
-    return QApplication::exec();
 }
 
 }  // namespace

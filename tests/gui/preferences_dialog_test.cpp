@@ -659,12 +659,11 @@ class preferences_dialog_test : public QObject {
             return box.result();
         });
         const int going_on = 7;
-        QTimer::singleShot(0, [&] {
-            tray_entry(shown_on, "Preferences")->trigger();
-            QTimer::singleShot(0, [] { QCoreApplication::exit(going_on); });
-        });
-        QTimer::singleShot(30'000, [] { QCoreApplication::exit(-99); });
-        QCOMPARE(QApplication::exec(), going_on);
+        QCOMPARE(bv::testing::loop_result([&] {
+                     tray_entry(shown_on, "Preferences")->trigger();
+                     QTimer::singleShot(0, [] { QCoreApplication::exit(going_on); });
+                 }),
+                 going_on);
         QVERIFY(!last_closed);
         QVERIFY(was_shown);
         QVERIFY(seam.script_done());

@@ -25,6 +25,7 @@ namespace {
 
 using bv::gui::main_dialog;
 using bv::gui::trayicon;
+using bv::testing::loop_result;
 
 const char* const tray_image = ":/images/zarn_tray.png";
 const char* const paused_image = ":/images/zarn_tray_disabled.png";
@@ -41,14 +42,6 @@ bool same_picture(const QIcon& icon, const char* resource) {
 void send_mouse(QObject& to, QEvent::Type type, Qt::MouseButton button, QPoint at) {
     QMouseEvent mouse(type, at, at, button, button, Qt::NoModifier);
     QCoreApplication::sendEvent(&to, &mouse);
-}
-
-// Runs the event loop until `action`, started from it, ends it; answers the loop's result. A loop
-// that nothing ends would stop the test program, so a late timer ends it with -99.
-int loop_result(const std::function<void()>& action) {
-    QTimer::singleShot(0, action);
-    QTimer::singleShot(30'000, [] { QCoreApplication::exit(-99); });
-    return QApplication::exec();
 }
 
 bv::sync::preferences::object with_tray(bool start_minimized = false, bool close_to_tray = false) {

@@ -1,12 +1,14 @@
 // Support of the window tests: a recorder that stands in for the modal seam and answers from a
-// script, a temporary pair of folder trees, storing records in the running profile, and finding
-// widgets by object name. GUI thread only.
+// script, a temporary pair of folder trees, storing records in the running profile, finding widgets
+// by object name, and running the event loop until an action ends it. GUI thread only.
 #pragma once
 
+#include <QApplication>
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -161,6 +163,14 @@ class folder_pair {
   private:
     temp_folder root_;
 };
+
+// Runs the event loop until `action`, started from it, ends it; answers the loop's result. A loop
+// that nothing ends would stop the test program, so a late timer ends it with -99.
+inline int loop_result(const std::function<void()>& action) {
+    QTimer::singleShot(0, action);
+    QTimer::singleShot(30'000, [] { QCoreApplication::exit(-99); });
+    return QApplication::exec();
+}
 
 // Records as the windows find them: in the running profile's data store.
 inline void store_project(const sync::project::object& project) {
