@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QTest>
-#include <QTreeWidget>
 
 #include <cstddef>
 #include <filesystem>
@@ -41,36 +40,6 @@ class registration_environment {
 inline std::size_t monitors() {
     const std::lock_guard<std::mutex> hold(core::filesystem::monitor_registry.lock);
     return core::filesystem::monitor_registry.monitors.size();
-}
-
-inline QTreeWidgetItem* row_of(QTreeWidget& list, const QString& name) {
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        if (list.topLevelItem(i)->text(0) == name)
-            return list.topLevelItem(i);
-    return nullptr;
-}
-
-inline QStringList row_names(QTreeWidget& list) {
-    QStringList names;
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        names << list.topLevelItem(i)->text(0);
-    return names;
-}
-
-inline void click_row(QTreeWidget& list, QTreeWidgetItem* row) {
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(row).center());
-}
-
-inline void double_click_row(QTreeWidget& list, QTreeWidgetItem* row) {
-    const QPoint at = list.visualItemRect(row).center();
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
-}
-
-// Below the last row, so that no row stays selected.
-inline void click_empty_space(QTreeWidget& list) {
-    const QRect last = list.visualItemRect(list.topLevelItem(list.topLevelItemCount() - 1));
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
 }
 
 // The running profile's data folder, which holds every record kind.

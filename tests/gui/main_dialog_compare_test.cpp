@@ -178,23 +178,13 @@ class main_dialog_compare_test : public QObject {
     }
 
     void select(const QString& name) {
-        for (int i = 0; i < projects().topLevelItemCount(); ++i) {
-            QTreeWidgetItem* row = projects().topLevelItem(i);
-            if (row->text(0) == name) {
-                QTest::mouseClick(projects().viewport(), Qt::LeftButton, {},
-                                  projects().visualItemRect(row).center());
-                return;
-            }
-        }
-        QFAIL(qPrintable("no row " + name));
+        QTreeWidgetItem* found = row(name);
+        if (!found)
+            QFAIL(qPrintable("no row " + name));
+        bv::testing::click_row(projects(), found);
     }
 
-    QTreeWidgetItem* row(const QString& name) {
-        for (int i = 0; i < projects().topLevelItemCount(); ++i)
-            if (projects().topLevelItem(i)->text(0) == name)
-                return projects().topLevelItem(i);
-        return nullptr;
-    }
+    QTreeWidgetItem* row(const QString& name) { return bv::testing::row_of(projects(), name); }
 
     // Until both workers have ended; their queued ends are then taken too.
     void wait_for_runs() {

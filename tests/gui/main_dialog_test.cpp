@@ -27,19 +27,10 @@
 namespace {
 
 using bv::gui::main_dialog;
+using bv::testing::click_row;
 using bv::testing::loop_result;
 using bv::testing::main_dialog_access;
-
-QTreeWidgetItem* row_of(QTreeWidget& list, const QString& name) {
-    for (int i = 0; i < list.topLevelItemCount(); ++i)
-        if (list.topLevelItem(i)->text(0) == name)
-            return list.topLevelItem(i);
-    return nullptr;
-}
-
-void click_row(QTreeWidget& list, QTreeWidgetItem* row) {
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(row).center());
-}
+using bv::testing::row_of;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWidget>
 
@@ -170,6 +171,38 @@ inline int loop_result(const std::function<void()>& action) {
     QTimer::singleShot(0, action);
     QTimer::singleShot(30'000, [] { QCoreApplication::exit(-99); });
     return QApplication::exec();
+}
+
+// The rows of a one-level list as a person reaches them: by the text of the first column, with the
+// mouse.
+inline QTreeWidgetItem* row_of(QTreeWidget& list, const QString& name) {
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        if (list.topLevelItem(i)->text(0) == name)
+            return list.topLevelItem(i);
+    return nullptr;
+}
+
+inline QStringList row_names(QTreeWidget& list) {
+    QStringList names;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        names << list.topLevelItem(i)->text(0);
+    return names;
+}
+
+inline void click_row(QTreeWidget& list, QTreeWidgetItem* row) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(row).center());
+}
+
+inline void double_click_row(QTreeWidget& list, QTreeWidgetItem* row) {
+    const QPoint at = list.visualItemRect(row).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+}
+
+// Below the last row, so that no row stays selected.
+inline void click_empty_space(QTreeWidget& list) {
+    const QRect last = list.visualItemRect(list.topLevelItem(list.topLevelItemCount() - 1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
 }
 
 // Records as the windows find them: in the running profile's data store.
