@@ -146,7 +146,7 @@ void main_dialog::load_records() {
     preferences_record loaded;
     if (core::application::preferences_store(profile).load("globals", loaded).whole())
         preferences = loaded;
-    core::application::project_store(profile).load_all(projects, project_reads);
+    core::application::project_store(profile).load_all(projects);
 }
 
 bool main_dialog::eventFilter(QObject* watched, QEvent* event) {

@@ -215,9 +215,6 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
 
     run_kind run_in_progress = run_kind::none;
     std::string run_project;
-    // What loading told of each entry of projects, at the same position; an entry appended later has
-    // none and was not loaded.
-    std::vector<core::application::file_outcome> project_reads;
     // Each start of a worker queues exactly one `finished`: a run is over by its worker only when the
     // worker has finished every run it was started for.
     int compare_starts = 0;

@@ -101,9 +101,6 @@ void main_dialog::slot_delete_project() {
         core::application::project_store(core::application::profile()).remove(current().name);
         const std::size_t position = *current_project;
         projects.erase(projects.begin() + static_cast<std::ptrdiff_t>(position));
-        // What loading told of each entry stands at the entry's position.
-        if (position < project_reads.size())
-            project_reads.erase(project_reads.begin() + static_cast<std::ptrdiff_t>(position));
         fill_project_list();
     });
 }

@@ -12,7 +12,6 @@
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
-#include "gui/project_summary.hpp"
 #include "gui/project_item.hpp"
 #include "gui/project_summary.hpp"
 #include "gui/text.hpp"
@@ -100,12 +99,10 @@ bool main_dialog::current_runnable() {
     const project_record& project = current();
     if (project.read_whole)
         return true;
-    const std::size_t position = *current_project;
-    const QString error = position < project_reads.size() ? to_qstring(project_reads[position].error) : "";
     modal::message(this, modal::icon::critical, tr("Error"),
                    tr("The project '%1' did not read whole from its file and is neither compared nor "
                       "synchronized: %2")
-                       .arg(to_qstring(project.name), error));
+                       .arg(to_qstring(project.name), to_qstring(project.read_error)));
     return false;
 }
 

@@ -37,8 +37,10 @@ file_outcome write_record_file(const std::string& file, const std::function<void
 // Records that carry, in memory, whether they were read whole.
 template <class T>
 void note_read(T& record, const file_outcome& outcome) {
-    if constexpr (requires { record.read_whole; })
+    if constexpr (requires { record.read_whole; }) {
         record.read_whole = outcome.whole();
+        record.read_error = outcome.error;
+    }
 }
 
 template <class T>
@@ -81,18 +83,10 @@ class data_store {
     // and its full path) is left out.
     template <class List>
     void load_all(List& records) const {
-        std::vector<file_outcome> outcomes;
-        load_all(records, outcomes);
-    }
-    // As load_all, appending the outcome of each record appended, in the same order: what a window
-    // tells of a record that did not read whole.
-    template <class List>
-    void load_all(List& records, std::vector<file_outcome>& outcomes) const {
-        for_each_file([&records, &outcomes](const std::string& file) {
+        for_each_file([&records](const std::string& file) {
             typename List::value_type record{};
-            const file_outcome outcome = read_record(file, record);
+            read_record(file, record);
             records.push_back(std::move(record));
-            outcomes.push_back(outcome);
         });
     }
 

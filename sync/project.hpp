@@ -100,8 +100,10 @@ struct object {
     // list entry. Copies carry the reference; loading leaves it as it was.
     instant::proxy* proxy = nullptr;
     // In memory only: false when the file this record was loaded from broke off or was damaged, so
-    // that its later fields hold defaults. Set by the loaders; such a record is never synchronised.
+    // that its later fields hold defaults, and the text of that failure. Set by the loaders; such a
+    // record is never synchronised.
     bool read_whole = true;
+    std::string read_error;
 
     bool operator==(const object&) const = default;
 

@@ -269,20 +269,15 @@ TEST_F(data_store_test, loads_and_saves_answer_whether_the_record_was_read_or_wr
     fragile record;
     EXPECT_EQ(fragile_store.load("boom", record).error, "bad object");
 
-    // load_all keeps a record cut short, and it says so, also in the outcome beside it.
+    // load_all keeps a record cut short, and it says so, with the failure's text.
     std::vector<project::object> all;
     store.load_all(all);
     std::multiset<bool> read_whole;
-    for (const auto& p : all)
+    for (const auto& p : all) {
         read_whole.insert(p.read_whole);
+        EXPECT_EQ(p.read_error, p.read_whole ? "" : "stream error") << p.name;
+    }
     EXPECT_EQ(read_whole, (std::multiset<bool>{true, false}));  // "whole" and the cut one
-    std::vector<project::object> reported(1);
-    std::vector<file_outcome> outcomes(1);
-    store.load_all(reported, outcomes);
-    ASSERT_EQ(reported.size(), 3u);
-    ASSERT_EQ(outcomes.size(), 3u);
-    for (std::size_t i = 1; i < reported.size(); ++i)
-        EXPECT_EQ(outcomes[i].error, reported[i].read_whole ? "" : "stream error") << i;
 
     // Saves: written, cut by an archive error, not created.
     EXPECT_TRUE(fragile_store.save("r", fragile{"good", 1}).whole());
