@@ -15,7 +15,7 @@
 #include "gui/modal.hpp"
 #include "gui/text.hpp"
 #include "sync/data_store.hpp"
-#include "sync/templates.hpp"
+#include "zidaded/tasks.hpp"
 
 namespace bv::gui::quicksync {
 
@@ -182,14 +182,12 @@ void dialog::start_sync() {
     }
     engine.set_project(project);
     engine.set_preferences(preferences);
-    if (project.sync_type >= sync::project::backup && project.sync_type <= sync::project::mirror) {
-        engine.set_template(sync::template_::built_in(project.sync_type));
-    } else if (project.sync_type == sync::project::custom) {
+    // A type past Custom runs with no template at all.
+    if (project.sync_type >= sync::project::backup && project.sync_type <= sync::project::custom) {
         sync::template_::version_1_1::object rules;
-        const auto read = core::application::template_store(core::application::profile())
-                              .load(project.template_name, rules);
+        const auto read = sync::project::tasks(project).sync_template(rules);
         // Rules cut short would hold "ignore" past the break: a Mirror would stop carrying deletions.
-        if (rules.name.empty() || !read.whole()) {
+        if (project.sync_type == sync::project::custom && (rules.name.empty() || !read.whole())) {
             const QString text = tr("This project uses a custom sync template titled as '%1' which no longer "
                                     "exists.\nPlease check your project settings and try again.",
                                     "trying to sync with an out dated template")
