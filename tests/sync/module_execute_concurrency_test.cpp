@@ -9,8 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,7 +106,7 @@ class pooled_execution : public testing::temp_pair {
     module::preferences_record preferences;
 };
 
-// Many small files of every kind of element in three folders, among them copies that fail on a full
+// Many small files of every kind of element in four folders, among them copies that fail on a full
 // disk, on a file that the system keeps, on a folder that could not be made, on a folder facing a
 // file, on a source gone or a target come since the analysis, and a file too big for the threads.
 class many_files : public pooled_execution {
@@ -151,6 +151,9 @@ class many_files : public pooled_execution {
                 }
             }
         }
+        // A long run of copies and nothing else, more than the threads take ahead of the reports.
+        for (int i = 0; i < 80; ++i)
+            put(left_base() + "/new/f" + std::to_string(100 + i), std::string(1 + i % 7, 'n'), 1000);
         put(left_base() + "/a/big", std::string(filesystem::copy_buffer_size + 1, 'B'), 1000);
         put(left_base() + "/d/x", "x", 1000);
         put(left_base() + "/d/y", "y", 1000);
