@@ -44,9 +44,9 @@ void forget_if_missing(const filesystem::directory& target, history_set& target_
         target_history.erase(relative_path);
 }
 
-// The copies of files pass 2 makes on a few threads: those of files up to one buffer, where the time
-// goes to the calls around the data rather than to the data, and the copy is the file's whole work.
-constexpr std::size_t pooled_copy_size = filesystem::copy_buffer_size;
+// The copies that pass 2 makes on a few threads: those of small files, whose time goes to the calls
+// around the data rather than to the data, and which leave each thread's buffer mostly untouched.
+constexpr std::int64_t pooled_copy_size = 1024 * 1024;
 // Copies started ahead of the oldest one that has not been reported, per thread: what an abort waits for.
 constexpr std::size_t copies_ahead_per_thread = 8;
 
@@ -68,8 +68,7 @@ class module::pooled_copies {
         const bool to_right = direction == element::copy_left_to_right;
         const int replaced_side = to_right ? element::remove_right : element::remove_left;
         if ((item.action & (element::remove_left | element::remove_right) & ~replaced_side) != 0 ||
-            backs_up(item, owner_.preferences) ||
-            (to_right ? item.left : item.right).size > static_cast<std::int64_t>(pooled_copy_size))
+            backs_up(item, owner_.preferences) || (to_right ? item.left : item.right).size > pooled_copy_size)
             return false;
         filesystem::local_directory& source = to_right ? *owner_.left_directory : *owner_.right_directory;
         filesystem::local_directory& target = to_right ? *owner_.right_directory : *owner_.left_directory;
