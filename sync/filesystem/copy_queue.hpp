@@ -36,6 +36,7 @@ struct copy_job {
 
 class copy_queue {
   public:
+    // At most that many threads, started as copies wait for one; without any, start makes the copy.
     explicit copy_queue(unsigned threads);
     copy_queue(const copy_queue&) = delete;
     copy_queue& operator=(const copy_queue&) = delete;
