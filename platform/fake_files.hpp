@@ -1,10 +1,12 @@
 // For tests: files_wrapper, a base that forwards every call to another layer, and fake_files, the real
 // layer with failures on chosen calls (a read error after N bytes, a full disk, a refused final link, a
 // folder that cannot be listed), a count of reads and hooks around reads and writes. Failures name
-// complete paths. Set them before use; used by one thread.
+// complete paths. Set them before use; the calls may then come from several threads at once, each
+// file used by one, and the hooks run on the thread that reads or writes.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -115,7 +117,7 @@ class fake_files : public files_wrapper {
     std::map<std::string, int> listed_status_errors;
     // Runs before every write, with the bytes written so far.
     std::function<void(std::size_t)> before_write;
-    int reads = 0;
+    std::atomic<int> reads{0};
 
     // Runs after every read that got bytes, with the bytes read so far.
     std::function<void(std::size_t)> after_read;

@@ -114,6 +114,8 @@ class module {
     project_record get_project() const;
     // How long the report's mail dialogue waits for each step before it gives up.
     std::chrono::milliseconds mail_timeout = std::chrono::seconds(60);
+    // The threads on which the files pass may copy small files; with 0 it copies on its own thread.
+    unsigned copy_threads = 4;
 
     // Runs.
     void analyze();
@@ -263,6 +265,7 @@ class module {
     void execute_file(const element& item, filesystem::directory* left_backup,
                       filesystem::directory* right_backup);
     void remove_folder(const element& item);
+    class pooled_copies;
     // The folders of the pair that pass 1 could not make, with their codes: nothing below them is executed.
     std::vector<std::pair<std::string, std::uint32_t>> failed_folders;
     void purge_backups();

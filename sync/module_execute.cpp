@@ -3,7 +3,10 @@
 // roots of the pair and the purge of old backup runs.
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,112 @@ void write_error_line(filesystem::error_code code) {
     core::verbose << "Error: Previous operation was not complete. " + filesystem::error_text(code) + "...\n";
 }
 
+void write_removal_line(const std::string& full) {
+    core::verbose << "Removing '" + full + "' ...\n";
+}
+
+void write_copy_line(const element& item, const std::string& from, const std::string& to) {
+    core::verbose << "Copying '" + item.relative_path + "' ... From '" + from + "' To '" + to + "'\n";
+}
+
+bool backs_up(const element& item, const module::preferences_record& preferences) {
+    return preferences.safe_sync && (((item.action & element::removed) && preferences.backup_deleted) ||
+                                     ((item.action & element::replaced) && preferences.backup_replaced));
+}
+
+// Left in the target side's history, a name that side no longer holds after a failed copy would make
+// the next run read the source as deleted there and remove it. A replaced file that stayed keeps it.
+void forget_if_missing(const filesystem::directory& target, history_set& target_history,
+                       const std::string& relative_path) {
+    if (!target.exists(relative_path))
+        target_history.erase(relative_path);
+}
+
+// The copies that pass 2 makes on a few threads: those of small files, whose time goes to the calls
+// around the data rather than to the data, and which leave each thread's buffer mostly untouched.
+constexpr std::int64_t pooled_copy_size = 1024 * 1024;
+// Copies started ahead of the oldest one that has not been reported, per thread: what an abort waits for.
+constexpr std::size_t copies_ahead_per_thread = 8;
+
 }  // namespace
+
+// The copies of pass 2 that are all the work of their files, made on copy threads while the module's
+// thread goes on through the list. Each copy's lines come out once every element before it has been
+// reported, its error line and report once it has ended: the order of the pass on one thread. An
+// element with any other work waits until every copy before it has been reported.
+class module::pooled_copies {
+  public:
+    explicit pooled_copies(module& owner) : owner_(owner), queue_(owner.copy_threads) {}
+
+    // Starts the element's copy when that is its whole work; false leaves the element to the pass.
+    bool start(const element& item) {
+        const int direction = item.action & (element::copy_left_to_right | element::copy_right_to_left);
+        if (direction != element::copy_left_to_right && direction != element::copy_right_to_left)
+            return false;
+        const bool to_right = direction == element::copy_left_to_right;
+        const int replaced_side = to_right ? element::remove_right : element::remove_left;
+        if ((item.action & (element::remove_left | element::remove_right) & ~replaced_side) != 0 ||
+            backs_up(item, owner_.preferences) || (to_right ? item.left : item.right).size > pooled_copy_size)
+            return false;
+        filesystem::local_directory& source = to_right ? *owner_.left_directory : *owner_.right_directory;
+        filesystem::local_directory& target = to_right ? *owner_.right_directory : *owner_.left_directory;
+        if (source.is_directory(item.relative_path))
+            return false;
+        if (copies_.size() >= copies_ahead_per_thread * owner_.copy_threads)
+            report_oldest();
+        copies_.push_back({&item, to_right});
+        if (copies_.size() == 1)
+            write_lines(copies_.front());
+        target.start_copy(queue_, source, item.relative_path,
+                          (item.action & replaced_side) ? filesystem::copy_mode::replacement
+                                                        : filesystem::copy_mode::new_entry);
+        return true;
+    }
+
+    // Reports the oldest copies as far as they have ended.
+    void report_ended() {
+        while (!copies_.empty() && queue_.oldest_done())
+            report_oldest();
+    }
+
+    void report_all() {
+        while (!copies_.empty())
+            report_oldest();
+    }
+
+  private:
+    struct copy {
+        const element* item;
+        bool to_right;
+    };
+
+    void write_lines(const copy& next) {
+        const element& item = *next.item;
+        if (item.action & (next.to_right ? element::remove_right : element::remove_left))
+            write_removal_line(next.to_right ? item.right.full_path : item.left.full_path);
+        write_copy_line(item, owner_.base_folder(next.to_right), owner_.base_folder(!next.to_right));
+    }
+
+    void report_oldest() {
+        const copy oldest = copies_.front();
+        copies_.pop_front();
+        const filesystem::error_code code = queue_.take_oldest();
+        if (code != 0) {
+            if (oldest.to_right)
+                forget_if_missing(*owner_.right_directory, owner_.right_history, oldest.item->relative_path);
+            else
+                forget_if_missing(*owner_.left_directory, owner_.left_history, oldest.item->relative_path);
+            write_error_line(code);
+        }
+        owner_.element_done(*oldest.item, code);
+        if (!copies_.empty())
+            write_lines(copies_.front());
+    }
+
+    module& owner_;
+    filesystem::copy_queue queue_;
+    std::deque<copy> copies_;  // started and not yet reported, in the list's order
+};
 
 void module::execute() {
     begin_sync(static_cast<unsigned>(elements.size()));
@@ -70,18 +178,29 @@ bool module::execute_pass(pass which, filesystem::directory* left_backup,
     };
     // Pass 1 and pass 3 work on the folders, pass 2 on the files that have something to do.
     const bool folders = which != pass::files;
+    std::optional<pooled_copies> pool;
+    if (which == pass::files && copy_threads > 0)
+        pool.emplace(*this);
     const auto run = [&](const element& item) {
+        if (pool)
+            pool->report_ended();
         if (aborted())
             return false;
         if (item.is_folder != folders || (which == pass::files && item.action == 0))
             return true;
+        const filesystem::error_code parent_failure = failed_parent(item.relative_path);
+        if (pool) {
+            if (parent_failure == 0 && pool->start(item))
+                return true;
+            pool->report_all();
+        }
         try {
             // Whatever lies below a folder that is missing on its side has nowhere to go: pass 1 reports
             // it for its folders and pass 2 for its files. Pass 3 would report them twice.
-            if (const filesystem::error_code code = failed_parent(item.relative_path); code != 0) {
+            if (parent_failure != 0) {
                 if (which == pass::remove_folders)
                     return true;
-                throw code;
+                throw parent_failure;
             }
             switch (which) {
                 case pass::create_folders:
@@ -102,9 +221,12 @@ bool module::execute_pass(pass which, filesystem::directory* left_backup,
         }
         return true;
     };
-    if (which == pass::remove_folders)
-        return std::all_of(elements.rbegin(), elements.rend(), run);
-    return std::all_of(elements.begin(), elements.end(), run);
+    // An abort starts no copy after its answer, and those already started are reported whole.
+    const bool whole = which == pass::remove_folders ? std::all_of(elements.rbegin(), elements.rend(), run)
+                                                     : std::all_of(elements.begin(), elements.end(), run);
+    if (pool)
+        pool->report_all();
+    return whole;
 }
 
 void module::create_folder(const element& item) {
@@ -130,9 +252,7 @@ void module::create_folder(const element& item) {
 
 void module::execute_file(const element& item, filesystem::directory* left_backup,
                           filesystem::directory* right_backup) {
-    const bool backed_up =
-        preferences.safe_sync && (((item.action & element::removed) && preferences.backup_deleted) ||
-                                  ((item.action & element::replaced) && preferences.backup_replaced));
+    const bool backed_up = backs_up(item, preferences);
     // A file whose namesake on the other side is a folder would be removed first and then never
     // replaced, since a folder cannot be copied as a file.
     if (((item.action & element::copy_left_to_right) && left_directory->is_directory(item.relative_path)) ||
@@ -151,7 +271,7 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
             core::verbose << "Backup: '" + full + "' ...\n";
             backup->backup_from(side, item.relative_path);
         }
-        core::verbose << "Removing '" + full + "' ...\n";
+        write_removal_line(full);
         if (replaced)
             return true;
         if (const filesystem::error_code code = side.remove(full); code != 0) {
@@ -168,20 +288,17 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
         !remove(*right_directory, right_backup, item.right.full_path, replace_right))
         return;
 
-    // Left in the target side's history, a name that side no longer holds after a failed copy would make
-    // the next run read the source as deleted there and remove it. A replaced file that stayed keeps it.
     const auto copy = [&item](const std::string& from, const std::string& to, filesystem::directory& target,
                               const filesystem::directory& source, history_set& target_history,
                               bool replaced) {
-        core::verbose << "Copying '" + item.relative_path + "' ... From '" + from + "' To '" + to + "'\n";
+        write_copy_line(item, from, to);
         try {
             if (replaced)
                 target.replace_from(source, item.relative_path);
             else
                 target.copy_from(source, item.relative_path);
         } catch (filesystem::error_code) {
-            if (!target.exists(item.relative_path))
-                target_history.erase(item.relative_path);
+            forget_if_missing(target, target_history, item.relative_path);
             throw;
         }
     };

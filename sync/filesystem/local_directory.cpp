@@ -333,29 +333,46 @@ std::string local_directory::leaf(const std::string& path) const {
     return platform::leaf_of(path);
 }
 
-void local_directory::copy_into(const directory& source, const std::string& relative, copy_mode mode) {
+copy_job local_directory::prepare_copy(const directory& source, const std::string& relative,
+                                       copy_mode mode) const {
+    copy_job job;
     const auto* local = dynamic_cast<const local_directory*>(&source);
     if (local == nullptr)
-        return;
-    if (!local->base_)
-        throw static_cast<error_code>(local->base_error_);
-    if (!base_)
-        throw static_cast<error_code>(base_error_);
-    // The snapshot holds the source's base at its own path; below it, links are refused as in the live tree.
-    std::unique_ptr<platform::base_folder> snapshot;
-    if (shadow_.active()) {
-        if (const int error = files_.open_base(shadow_.shadow_path(local->connected.path), snapshot))
-            throw static_cast<error_code>(error);
+        return job;
+    if (!local->base_) {
+        job.refused = static_cast<error_code>(local->base_error_);
+        return job;
     }
-    copy_file(files_, *local->base_, snapshot ? *snapshot : *local->base_, relative, *base_, relative, mode);
+    if (!base_) {
+        job.refused = static_cast<error_code>(base_error_);
+        return job;
+    }
+    // The snapshot holds the source's base at its own path; below it, links are refused as in the live tree.
+    if (shadow_.active()) {
+        if (const int error = files_.open_base(shadow_.shadow_path(local->connected.path), job.snapshot)) {
+            job.refused = static_cast<error_code>(error);
+            return job;
+        }
+    }
+    job.files = &files_;
+    job.source_base = local->base_.get();
+    job.target_base = base_.get();
+    job.relative = relative;
+    job.mode = mode;
+    return job;
+}
+
+void local_directory::start_copy(copy_queue& queue, const directory& source, const std::string& relative,
+                                 copy_mode mode) {
+    queue.start(prepare_copy(source, relative, mode));
 }
 
 void local_directory::copy_from(const directory& source, const std::string& relative) {
-    copy_into(source, relative, copy_mode::new_entry);
+    prepare_copy(source, relative, copy_mode::new_entry).run();
 }
 
 void local_directory::replace_from(const directory& source, const std::string& relative) {
-    copy_into(source, relative, copy_mode::replacement);
+    prepare_copy(source, relative, copy_mode::replacement).run();
 }
 
 void local_directory::backup_from(const directory& source, const std::string& relative) {

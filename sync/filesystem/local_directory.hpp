@@ -9,6 +9,7 @@
 
 #include "platform/files.hpp"
 #include "sync/filesystem/copy.hpp"
+#include "sync/filesystem/copy_queue.hpp"
 #include "sync/filesystem/directory.hpp"
 #include "sync/vss.hpp"
 
@@ -53,6 +54,9 @@ class local_directory : public directory {
     void copy_from(const directory& source, const std::string& relative) override;
     void backup_from(const directory& source, const std::string& relative) override;
     void replace_from(const directory& source, const std::string& relative) override;
+    // The copy of copy_from, or of replace_from for a replacement, made on the queue's threads; the
+    // queue answers its failure in its turn.
+    void start_copy(copy_queue& queue, const directory& source, const std::string& relative, copy_mode mode);
 
   private:
     struct listing_context {
@@ -86,7 +90,7 @@ class local_directory : public directory {
     // Time and size of an entry by its full path, as get_time and get_size answer them.
     entry::status_read read_entry(const std::string& full) const;
     void create_levels(const std::string& full);
-    void copy_into(const directory& source, const std::string& relative, copy_mode mode);
+    copy_job prepare_copy(const directory& source, const std::string& relative, copy_mode mode) const;
 
     platform::files& files_;
     vss& shadow_;
