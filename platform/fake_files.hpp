@@ -1,7 +1,8 @@
 // For tests: files_wrapper, a base that forwards every call to another layer, and fake_files, the real
 // layer with failures on chosen calls (a read error after N bytes, a full disk, a refused final link, a
 // folder that cannot be listed), a count of reads and hooks around reads and writes. Failures name
-// complete paths. Set them before use; used by one thread.
+// complete paths. Set them before use; used by one thread, except that listings (open_folder and its
+// listing's calls) only read the failures and may run on several threads at once.
 #pragma once
 
 #include <algorithm>
