@@ -116,17 +116,17 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
         return;
     }
     for (;;) {
-        entry found;
-        const next_entry read = read_next(*listing, context, found);
+        listed_name found;
+        const next_entry read = read_next(*listing, found);
         if (read == next_entry::end || read == next_entry::failed) {
             end_level(level, read == next_entry::failed, {});
             return;
         }
         if (read == next_entry::kept) {
             report_found(found.is_folder);
-            const auto node = level.append(std::move(found));
-            if (node->value.is_folder && context.recursive)
-                list_folder(below(context, node->value), node->children);
+            const auto node = level.append(make_entry(context, found));
+            if (found.is_folder && context.recursive)
+                list_folder(below(context, found.name), node->children);
         }
         if (aborted())
             return;
@@ -144,7 +144,7 @@ std::string local_directory::unopened_line(const listing_context& context, int e
 }
 
 local_directory::next_entry local_directory::read_next(platform::folder_listing& listing,
-                                                       const listing_context& context, entry& out) const {
+                                                       listed_name& out) const {
     platform::entry_kind kind;
     // Ends the listing like its normal end, but what was not read must not count as absent.
     if (listing.next(out.name, kind) != 0)
@@ -157,9 +157,6 @@ local_directory::next_entry local_directory::read_next(platform::folder_listing&
     out.is_folder = kind == platform::entry_kind::folder;
     if (!(out.is_folder ? folder_passes(out.name) : file_passes(out.name)))
         return next_entry::passed_over;
-    out.relative_path = platform::join_path(context.folder, out.name);
-    if (read_listed_status)
-        out.full_path = platform::join_path(context.root, out.relative_path);
     if (out.is_folder) {
         out.listed = as_read(EISDIR, {});
     } else if (read_listed_status) {
@@ -169,8 +166,20 @@ local_directory::next_entry local_directory::read_next(platform::folder_listing&
     return next_entry::kept;
 }
 
-local_directory::listing_context local_directory::below(const listing_context& context, const entry& folder) {
-    return {context.root, folder.relative_path, true};
+entry local_directory::make_entry(const listing_context& context, const listed_name& found) const {
+    entry made;
+    made.is_folder = found.is_folder;
+    made.name = found.name;
+    made.relative_path = platform::join_path(context.folder, found.name);
+    if (read_listed_status)
+        made.full_path = platform::join_path(context.root, made.relative_path);
+    made.listed = found.listed;
+    return made;
+}
+
+local_directory::listing_context local_directory::below(const listing_context& context,
+                                                        const std::string& name) {
+    return {context.root, platform::join_path(context.folder, name), true};
 }
 
 void local_directory::end_level(folder_tree& level, bool failed, const std::string& line) {

@@ -69,9 +69,17 @@ class local_directory : public directory {
     int open_level(const listing_context& context, std::unique_ptr<platform::folder_listing>& out) const;
     // The trace of a folder that could not be opened.
     std::string unopened_line(const listing_context& context, int error) const;
-    // The entry for the next name that passes the filters, with its status read.
-    next_entry read_next(platform::folder_listing& listing, const listing_context& context, entry& out) const;
-    static listing_context below(const listing_context& context, const entry& folder);
+    // What the listing read of a name that passes the filters.
+    struct listed_name {
+        std::string name;
+        bool is_folder = false;
+        entry::status_read listed;
+    };
+    // The next name of the folder, with its status read when it is kept.
+    next_entry read_next(platform::folder_listing& listing, listed_name& out) const;
+    // The entry of a kept name; its texts are allocated by the calling thread, which keeps them.
+    entry make_entry(const listing_context& context, const listed_name& found) const;
+    static listing_context below(const listing_context& context, const std::string& name);
     // A level's end other than by the abort query: failed when it could not be read whole.
     static void end_level(folder_tree& level, bool failed, const std::string& line);
     void remove_folder_tree(const std::string& relative);

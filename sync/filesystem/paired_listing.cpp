@@ -1,8 +1,9 @@
 // The two sides of a folder pair listed at the same time by a small pool of threads. A thread reads one
-// whole folder at a time (its names, their status and the filters) into a level of its own and hands on
-// its sub-folders as new levels; the calling thread takes the levels in the order of the sequential
-// listing and reports them as that listing would, so the threads may run ahead but never decide what is
-// reported.
+// whole folder at a time (its names, their status and the filters) and hands on its sub-folders as new
+// levels to read; the calling thread takes the levels in the order of the sequential listing, makes their
+// entries and reports them as that listing would, so the threads may run ahead but never decide what is
+// reported. The entries' texts are made on the calling thread, which keeps them: made by the reading
+// threads, they would be left in those threads' own heaps and raise the peak of the whole run.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -40,8 +42,12 @@ class local_directory::listing_pool {
           second_(add(second, listing_context{second.connected.path, "", recursive}, order_type{1},
                       second_stopped_)) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < std::min(2 * threads_per_side, cores); ++i)
-            threads_.emplace_back([this] { work(); });
+        try {
+            for (unsigned i = 0; i < std::min(2 * threads_per_side, cores); ++i)
+                threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // With fewer threads, or none, this thread reads every level that no thread has taken.
+        }
     }
     listing_pool(const listing_pool&) = delete;
     listing_pool& operator=(const listing_pool&) = delete;
@@ -68,7 +74,7 @@ class local_directory::listing_pool {
     // An entry of a level, or only names passed over at its end (kept false). Each name passed over
     // is still followed by an abort query.
     struct listed {
-        entry value;
+        listed_name value;
         level_job* below = nullptr;     // the level of a folder of a recursive listing
         std::uint32_t passed_over = 0;  // the names before this entry that the listing left out
         bool kept = true;
@@ -133,7 +139,7 @@ class local_directory::listing_pool {
                 std::uint32_t passed_over = 0;
                 while (!job.stopped.load(std::memory_order_relaxed)) {
                     listed found;
-                    const next_entry read = job.side.read_next(*listing, job.context, found.value);
+                    const next_entry read = job.side.read_next(*listing, found.value);
                     if (read == next_entry::end || read == next_entry::failed) {
                         failed = read == next_entry::failed;
                         if (passed_over > 0)
@@ -146,7 +152,7 @@ class local_directory::listing_pool {
                     }
                     found.passed_over = std::exchange(passed_over, 0);
                     if (found.value.is_folder && job.context.recursive)
-                        found.below = add_below(job, found.value, folders++);
+                        found.below = add_below(job, found.value.name, folders++);
                     batch.push_back(std::move(found));
                     if (batch.size() == batch_size)
                         hand_on(job, batch);
@@ -166,7 +172,7 @@ class local_directory::listing_pool {
         level_ready_.notify_one();
     }
 
-    level_job* add_below(const level_job& parent, const entry& folder, std::uint32_t index) {
+    level_job* add_below(const level_job& parent, const std::string& folder, std::uint32_t index) {
         order_type order = parent.order;
         order.push_back(index);
         level_job* added;
@@ -227,7 +233,7 @@ class local_directory::listing_pool {
                 if (!found.kept)
                     continue;
                 side.report_found(found.value.is_folder);
-                const auto node = level.append(std::move(found.value));
+                const auto node = level.append(side.make_entry(job.context, found.value));
                 const bool ended_below = found.below != nullptr && report_level(*found.below, node->children);
                 // The sequential listing asks again on each level it returns through; whatever the
                 // query answers there, nothing more was read below.
@@ -235,13 +241,9 @@ class local_directory::listing_pool {
                     return ended();
             }
         }
-        std::exception_ptr error;
-        {
-            std::lock_guard guard(lock_);
-            error = job.error;
-        }
-        if (error)
-            std::rethrow_exception(error);
+        // The reading has ended: what it left in the level is this thread's alone from here on.
+        if (job.error)
+            std::rethrow_exception(job.error);
         end_level(level, job.failed, job.line);
         return false;
     }
