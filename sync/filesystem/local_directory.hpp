@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ class local_directory : public directory {
     // Whether the listing reads each listed file's status (entry::listed) and keeps its full path; a
     // listing that only needs names and relative paths clears it, and its entries' full_path stay empty.
     bool read_listed_status = true;
+    // The most entries of this directory that list_with's threads read ahead of what it has reported:
+    // what they read waits in their own heaps, which this thread does not reuse.
+    std::size_t read_ahead = 8192;
     int status(const std::string& relative, platform::file_status& out) const override;
     bool exists(const std::string& relative) const override;
     bool is_directory(const std::string& relative) const override;

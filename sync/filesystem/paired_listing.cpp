@@ -24,8 +24,8 @@ namespace bv::sync::filesystem {
 
 namespace {
 
-// A few threads per side: the listing waits on the kernel and on allocation, and the calling thread
-// only reports what they read.
+// A few threads per side: the reading waits on the kernel, and the calling thread only makes and reports
+// the entries.
 constexpr unsigned threads_per_side = 3;
 // Entries handed on at once, so that a large folder is reported while it is still being read.
 constexpr std::size_t batch_size = 256;
@@ -37,10 +37,11 @@ class local_directory::listing_pool {
 
   public:
     listing_pool(local_directory& first, local_directory& second, bool recursive)
-        : first_(add(first, listing_context{first.connected.path, "", recursive}, order_type{0},
-                     first_stopped_)),
-          second_(add(second, listing_context{second.connected.path, "", recursive}, order_type{1},
-                      second_stopped_)) {
+        : first_(add(first, listing_context{first.connected.path, "", recursive}, order_type(), sides_[0])),
+          second_(
+              add(second, listing_context{second.connected.path, "", recursive}, order_type(), sides_[1])) {
+        sides_[0].read_ahead = first.read_ahead;
+        sides_[1].read_ahead = second.read_ahead;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         try {
             for (unsigned i = 0; i < std::min(2 * threads_per_side, cores); ++i)
@@ -52,7 +53,8 @@ class local_directory::listing_pool {
     listing_pool(const listing_pool&) = delete;
     listing_pool& operator=(const listing_pool&) = delete;
     ~listing_pool() {
-        first_stopped_ = second_stopped_ = true;
+        for (side_state& side : sides_)
+            side.stopped = true;
         {
             std::lock_guard guard(lock_);
             closing_ = true;
@@ -71,6 +73,19 @@ class local_directory::listing_pool {
 
   private:
     struct level_job;
+    struct earlier {
+        bool operator()(const level_job* first, const level_job* second) const {
+            return first->order < second->order;
+        }
+    };
+    // No thread starts another folder of a side while its read_ahead entries wait to be reported.
+    struct side_state {
+        std::size_t read_ahead = 0;
+        std::atomic<bool> stopped{false};
+        // Under the pool's lock:
+        std::set<level_job*, earlier> pending;  // not taken by any thread yet
+        std::size_t unreported = 0;             // entries read and not yet taken by the reporting thread
+    };
     // An entry of a level, or only names passed over at its end (kept false). Each name passed over
     // is still followed by an abort query.
     struct listed {
@@ -80,13 +95,13 @@ class local_directory::listing_pool {
         bool kept = true;
     };
     struct level_job {
-        level_job(local_directory& s, listing_context c, order_type o, std::atomic<bool>& halt)
-            : side(s), context(std::move(c)), order(std::move(o)), stopped(halt) {}
+        level_job(local_directory& d, listing_context c, order_type o, side_state& s)
+            : side(d), context(std::move(c)), order(std::move(o)), state(s) {}
         local_directory& side;
         const listing_context context;
-        // The level's place in the sequential listing: the side, then the index of each folder on the way.
+        // The level's place in its side's sequential listing: the index of each folder on the way.
         const order_type order;
-        std::atomic<bool>& stopped;  // the side's
+        side_state& state;
         // Under the pool's lock:
         std::vector<listed> ready;  // read, not yet taken by the reporting thread
         bool finished = false;
@@ -94,28 +109,30 @@ class local_directory::listing_pool {
         std::string line;
         std::exception_ptr error;
     };
-    struct earlier {
-        bool operator()(const level_job* first, const level_job* second) const {
-            return first->order < second->order;
-        }
-    };
-
     // Under the lock or before the threads start.
     template <class... Arguments>
     level_job& add(Arguments&&... arguments) {
         level_job& added = jobs_.emplace_back(std::forward<Arguments>(arguments)...);
-        pending_.insert(&added);
+        added.state.pending.insert(&added);
         return added;
     }
 
     void work() {
         for (;;) {
             std::unique_lock guard(lock_);
-            work_ready_.wait(guard, [this] { return closing_ || !pending_.empty(); });
+            side_state* side = nullptr;
+            work_ready_.wait(guard, [this, &side] {
+                for (side_state& candidate : sides_) {
+                    if (side == nullptr && !candidate.pending.empty() &&
+                        candidate.unreported < candidate.read_ahead)
+                        side = &candidate;
+                }
+                return closing_ || side != nullptr;
+            });
             if (closing_)
                 return;
-            level_job& job = **pending_.begin();
-            pending_.erase(pending_.begin());
+            level_job& job = **side->pending.begin();
+            side->pending.erase(side->pending.begin());
             guard.unlock();
             read(job);
         }
@@ -130,14 +147,14 @@ class local_directory::listing_pool {
         std::vector<listed> batch;
         try {
             std::unique_ptr<platform::folder_listing> listing;
-            const int code = job.stopped ? 0 : job.side.open_level(job.context, listing);
+            const int code = job.state.stopped ? 0 : job.side.open_level(job.context, listing);
             if (code != 0) {
                 failed = true;
                 line = job.side.unopened_line(job.context, code);
             } else if (listing) {
                 std::uint32_t folders = 0;
                 std::uint32_t passed_over = 0;
-                while (!job.stopped.load(std::memory_order_relaxed)) {
+                while (!job.state.stopped.load(std::memory_order_relaxed)) {
                     listed found;
                     const next_entry read = job.side.read_next(*listing, found.value);
                     if (read == next_entry::end || read == next_entry::failed) {
@@ -163,7 +180,7 @@ class local_directory::listing_pool {
         }
         {
             std::lock_guard guard(lock_);
-            move_into(job.ready, batch);
+            move_into(job, batch);
             job.failed = failed;
             job.line = std::move(line);
             job.error = std::move(error);
@@ -178,7 +195,7 @@ class local_directory::listing_pool {
         level_job* added;
         {
             std::lock_guard guard(lock_);
-            added = &add(parent.side, below(parent.context, folder), std::move(order), parent.stopped);
+            added = &add(parent.side, below(parent.context, folder), std::move(order), parent.state);
         }
         work_ready_.notify_one();
         return added;
@@ -187,12 +204,15 @@ class local_directory::listing_pool {
     void hand_on(level_job& job, std::vector<listed>& batch) {
         {
             std::lock_guard guard(lock_);
-            move_into(job.ready, batch);
+            move_into(job, batch);
         }
         level_ready_.notify_one();
     }
 
-    static void move_into(std::vector<listed>& to, std::vector<listed>& from) {
+    // Under the lock.
+    static void move_into(level_job& job, std::vector<listed>& from) {
+        std::vector<listed>& to = job.ready;
+        job.state.unreported += from.size();
         if (to.empty())
             to.swap(from);
         else
@@ -204,8 +224,9 @@ class local_directory::listing_pool {
     // at the level's end.
     bool take(level_job& job, std::vector<listed>& out) {
         std::unique_lock guard(lock_);
-        if (const auto waiting = pending_.find(&job); waiting != pending_.end()) {
-            pending_.erase(waiting);
+        std::set<level_job*, earlier>& pending = job.state.pending;
+        if (const auto waiting = pending.find(&job); waiting != pending.end()) {
+            pending.erase(waiting);
             guard.unlock();
             read(job);
             guard.lock();
@@ -213,6 +234,12 @@ class local_directory::listing_pool {
         level_ready_.wait(guard, [&job] { return job.finished || !job.ready.empty(); });
         out.clear();
         out.swap(job.ready);
+        const bool was_full = job.state.unreported >= job.state.read_ahead;
+        job.state.unreported -= out.size();
+        if (was_full && job.state.unreported < job.state.read_ahead) {
+            guard.unlock();
+            work_ready_.notify_all();
+        }
         return !out.empty();
     }
 
@@ -220,7 +247,7 @@ class local_directory::listing_pool {
     bool report_level(level_job& job, folder_tree& level) {
         local_directory& side = job.side;
         const auto ended = [&job] {
-            job.stopped = true;
+            job.state.stopped = true;
             return true;
         };
         std::vector<listed> entries;
@@ -252,10 +279,8 @@ class local_directory::listing_pool {
     std::condition_variable work_ready_;
     std::condition_variable level_ready_;  // only the reporting thread waits on it
     std::deque<level_job> jobs_;           // stable addresses
-    std::set<level_job*, earlier> pending_;
+    side_state sides_[2];
     bool closing_ = false;
-    std::atomic<bool> first_stopped_{false};
-    std::atomic<bool> second_stopped_{false};
     level_job& first_;
     level_job& second_;
     std::vector<std::thread> threads_;

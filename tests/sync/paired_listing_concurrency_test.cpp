@@ -197,8 +197,8 @@ TEST_F(pooled_listing, a_names_only_listing_reads_no_status_and_keeps_no_full_pa
     expect_alike(0);
 }
 
-// Queries on either side at every depth, at both ends of each side, around the large folder's batches
-// and after names that were left out.
+// Queries on either side at every depth: the first ones, where a side begins or ends, after names that
+// were left out or at a level's end, and a spread through the rest, the large folders included.
 TEST_F(pooled_listing, an_abort_at_chosen_queries_ends_both_trees_where_the_sequential_listing_ends_them) {
     const listing_run whole = run(false, 0);
     std::vector<int> chosen;
@@ -222,6 +222,17 @@ TEST_F(pooled_listing, an_abort_at_chosen_queries_ends_both_trees_where_the_sequ
     for (int back = 0; back < 3; ++back)
         chosen.push_back(queries + 1 - back);
     for (const int abort_at : chosen)
+        expect_alike(abort_at);
+}
+
+// Threads that may read only one entry ahead wait for the reporting thread after every folder they
+// read, and it reads the levels none of them has taken.
+TEST_F(pooled_listing, threads_held_back_by_the_reporting_give_what_the_sequential_listing_gives) {
+    prepare = [previous = prepare](local_directory& side) {
+        previous(side);
+        side.read_ahead = 1;
+    };
+    for (const int abort_at : {0, 1, 150, 400, 700})
         expect_alike(abort_at);
 }
 
