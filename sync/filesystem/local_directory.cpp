@@ -62,24 +62,6 @@ void local_directory::connect(const connection& target) {
 
 void local_directory::disconnect() {}
 
-// What the listing of this thread does with its steps: it reports each entry and asks the abort query
-// at once, as the entries are found.
-class local_directory::reporting_sink : public listing_sink {
-  public:
-    explicit reporting_sink(local_directory& owner) : owner_(owner) {}
-    void found(const listing_context&, bool folder) override { owner_.report_found(folder); }
-    bool entry_done(const listing_context&, folder_tree&) override { return owner_.aborted(); }
-    void level_done(const listing_context&, folder_tree& level, bool failed, std::string line) override {
-        if (!line.empty())
-            platform::console::write(platform::console::stream::output, line);
-        if (failed)
-            level.enumeration_failed = true;
-    }
-
-  private:
-    local_directory& owner_;
-};
-
 void local_directory::report_found(bool folder) {
     const found_callback& callback = folder ? folder_found : file_found;
     if (callback)
@@ -87,18 +69,15 @@ void local_directory::report_found(bool folder) {
 }
 
 void local_directory::list(folder_tree& out) {
-    reporting_sink sink(*this);
-    list_folder({connected.path, "", false}, out, sink);
+    list_folder({connected.path, "", false}, out);
 }
 
 void local_directory::list_recursive(folder_tree& out) {
-    reporting_sink sink(*this);
-    list_folder({connected.path, "", true}, out, sink);
+    list_folder({connected.path, "", true}, out);
 }
 
 void local_directory::list_subtree(const std::string& relative, folder_tree& out) {
-    reporting_sink sink(*this);
-    list_folder({connected.path, relative, true}, out, sink);
+    list_folder({connected.path, relative, true}, out);
 }
 
 bool local_directory::below_base(const std::string& full, std::string& relative) const {
@@ -130,58 +109,84 @@ int local_directory::status(const std::string& relative, platform::file_status& 
     return error;
 }
 
-void local_directory::list_folder(const listing_context& context, folder_tree& level, listing_sink& sink) {
+void local_directory::list_folder(const listing_context& context, folder_tree& level) {
     std::unique_ptr<platform::folder_listing> listing;
-    int error = base_ ? files_.open_folder(*base_, context.folder, listing) : base_error_;
-    if (error != 0) {
-        sink.level_done(
-            context, level, true,
-            "Error: " + files_.message(error) + "Path is: " +
-                (context.folder.empty() ? context.root : platform::join_path(context.root, context.folder)) +
-                "\n");
+    if (const int error = open_level(context, listing); error != 0) {
+        end_level(level, true, unopened_line(context, error));
         return;
     }
     for (;;) {
-        std::string name;
-        platform::entry_kind kind;
-        error = listing->next(name, kind);
-        if (error != 0) {
-            // Ends the listing like its normal end, but what was not read must not count as absent.
-            sink.level_done(context, level, true, {});
+        listed_name found;
+        const next_entry read = read_next(*listing, found);
+        if (read == next_entry::end || read == next_entry::failed) {
+            end_level(level, read == next_entry::failed, {});
             return;
         }
-        if (name.empty()) {
-            sink.level_done(context, level, false, {});
-            return;
+        if (read == next_entry::kept) {
+            report_found(found.is_folder);
+            const auto node = level.append(make_entry(context, found));
+            if (found.is_folder && context.recursive)
+                list_folder(below(context, found.name), node->children);
         }
-        // A leftover of a killed copy or save is the program's own, never a user's file.
-        if (kind != platform::entry_kind::other && !platform::is_temporary_name(name)) {
-            entry found;
-            found.is_folder = kind == platform::entry_kind::folder;
-            found.relative_path = platform::join_path(context.folder, name);
-            found.full_path = platform::join_path(context.root, found.relative_path);
-            found.name = name;
-            if (!found.is_folder) {
-                if (file_passes(name)) {
-                    sink.found(context, false);
-                    if (read_listed_status) {
-                        platform::file_status status;
-                        found.listed = as_read(listing->status(name, status), status);
-                    }
-                    level.append(std::move(found));
-                }
-            } else if (folder_passes(name)) {
-                sink.found(context, true);
-                found.listed = as_read(EISDIR, {});
-                listing_context below{context.root, found.relative_path, true, context.depth + 1};
-                const auto node = level.append(std::move(found));
-                if (context.recursive)
-                    list_folder(below, node->children, sink);
-            }
-        }
-        if (sink.entry_done(context, level))
+        if (aborted())
             return;
     }
+}
+
+int local_directory::open_level(const listing_context& context,
+                                std::unique_ptr<platform::folder_listing>& out) const {
+    return base_ ? files_.open_folder(*base_, context.folder, out) : base_error_;
+}
+
+std::string local_directory::unopened_line(const listing_context& context, int error) const {
+    return "Error: " + files_.message(error) + "Path is: " +
+           (context.folder.empty() ? context.root : platform::join_path(context.root, context.folder)) + "\n";
+}
+
+local_directory::next_entry local_directory::read_next(platform::folder_listing& listing,
+                                                       listed_name& out) const {
+    platform::entry_kind kind;
+    // Ends the listing like its normal end, but what was not read must not count as absent.
+    if (listing.next(out.name, kind) != 0)
+        return next_entry::failed;
+    if (out.name.empty())
+        return next_entry::end;
+    // A leftover of a killed copy or save is the program's own, never a user's file.
+    if (kind == platform::entry_kind::other || platform::is_temporary_name(out.name))
+        return next_entry::passed_over;
+    out.is_folder = kind == platform::entry_kind::folder;
+    if (!(out.is_folder ? folder_passes(out.name) : file_passes(out.name)))
+        return next_entry::passed_over;
+    if (out.is_folder) {
+        out.listed = as_read(EISDIR, {});
+    } else if (read_listed_status) {
+        platform::file_status status;
+        out.listed = as_read(listing.status(out.name, status), status);
+    }
+    return next_entry::kept;
+}
+
+entry local_directory::make_entry(const listing_context& context, const listed_name& found) const {
+    entry made;
+    made.is_folder = found.is_folder;
+    made.name = found.name;
+    made.relative_path = platform::join_path(context.folder, found.name);
+    if (read_listed_status)
+        made.full_path = platform::join_path(context.root, made.relative_path);
+    made.listed = found.listed;
+    return made;
+}
+
+local_directory::listing_context local_directory::below(const listing_context& context,
+                                                        const std::string& name) {
+    return {context.root, platform::join_path(context.folder, name), true};
+}
+
+void local_directory::end_level(folder_tree& level, bool failed, const std::string& line) {
+    if (!line.empty())
+        platform::console::write(platform::console::stream::output, line);
+    if (failed)
+        level.enumeration_failed = true;
 }
 
 bool local_directory::exists(const std::string& relative) const {

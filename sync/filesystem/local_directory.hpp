@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -27,15 +28,19 @@ class local_directory : public directory {
     void list_recursive(folder_tree& out) override;
     void list_subtree(const std::string& relative, folder_tree& out) override;
     // list (or list_recursive) of this directory into out, then of the second one into second_out, as
-    // one call: the second is read meanwhile on a thread of its own, which touches nothing but that
-    // directory's files and its tree. Its entries are then reported on this thread in the order of its
-    // own listing, with its found callbacks and an abort query after each entry; where the query first
-    // answers true the second tree ends, and its thread stops.
+    // one call: both are read meanwhile by a few threads of their own, which touch nothing but the two
+    // directories' files and read whole folders ahead of what this thread has reported. The entries are
+    // then reported on this thread in the order of the sequential listing, the first directory's first,
+    // with their found callbacks and an abort query after each entry; where the query first answers
+    // true the listing ends, and the threads stop before the call returns.
     void list_with(local_directory& second, folder_tree& out, folder_tree& second_out, bool recursive);
 
-    // Whether the listing reads each listed file's status (entry::listed); a listing that only needs the
-    // names clears it.
+    // Whether the listing reads each listed file's status (entry::listed) and keeps its full path; a
+    // listing that only needs names and relative paths clears it, and its entries' full_path stay empty.
     bool read_listed_status = true;
+    // The most entries of this directory that list_with's threads read ahead of what it has reported:
+    // what they read waits in their own heaps, which this thread does not reuse.
+    std::size_t read_ahead = 8192;
     int status(const std::string& relative, platform::file_status& out) const override;
     bool exists(const std::string& relative) const override;
     bool is_directory(const std::string& relative) const override;
@@ -63,25 +68,28 @@ class local_directory : public directory {
         std::string root;
         std::string folder;  // relative to the base; empty for the base itself
         bool recursive;
-        unsigned depth = 0;  // 0 for the folder the listing starts in
     };
-    // The steps of a listing, in the order the sequential listing takes them.
-    class listing_sink {
-      public:
-        virtual ~listing_sink() = default;
-        // An entry that passed the filters, before it is appended.
-        virtual void found(const listing_context& context, bool folder) = 0;
-        // After every entry; true ends the level.
-        virtual bool entry_done(const listing_context& context, folder_tree& level) = 0;
-        // The level's end other than by entry_done: failed when it could not be read whole, with the
-        // trace line to write when it could not be opened.
-        virtual void level_done(const listing_context& context, folder_tree& level, bool failed,
-                                std::string line) = 0;
-    };
-    class reporting_sink;
-    class recording_sink;
+    // What reading the next name of an open folder gave.
+    enum class next_entry { kept, passed_over, end, failed };
+    class listing_pool;
     void report_found(bool folder);
-    void list_folder(const listing_context& context, folder_tree& level, listing_sink& sink);
+    void list_folder(const listing_context& context, folder_tree& level);
+    int open_level(const listing_context& context, std::unique_ptr<platform::folder_listing>& out) const;
+    // The trace of a folder that could not be opened.
+    std::string unopened_line(const listing_context& context, int error) const;
+    // What the listing read of a name that passes the filters.
+    struct listed_name {
+        std::string name;
+        bool is_folder = false;
+        entry::status_read listed;
+    };
+    // The next name of the folder, with its status read when it is kept.
+    next_entry read_next(platform::folder_listing& listing, listed_name& out) const;
+    // The entry of a kept name; its texts are allocated by the calling thread, which keeps them.
+    entry make_entry(const listing_context& context, const listed_name& found) const;
+    static listing_context below(const listing_context& context, const std::string& name);
+    // A level's end other than by the abort query: failed when it could not be read whole.
+    static void end_level(folder_tree& level, bool failed, const std::string& line);
     void remove_folder_tree(const std::string& relative);
     // The part of a full path below the base ("" for the base itself); false for a path elsewhere.
     bool below_base(const std::string& full, std::string& relative) const;
