@@ -85,6 +85,9 @@ class local_directory::listing_pool {
         // Under the pool's lock:
         std::set<level_job*, earlier> pending;  // not taken by any thread yet
         std::size_t unreported = 0;             // entries read and not yet taken by the reporting thread
+        // Set when the side reached read_ahead: the threads are woken again only once half of it has
+        // been taken, not after every batch, which would wake them all for each one.
+        bool held_back = false;
     };
     // An entry of a level, or only names passed over at its end (kept false). Each name passed over
     // is still followed by an abort query.
@@ -213,6 +216,8 @@ class local_directory::listing_pool {
     static void move_into(level_job& job, std::vector<listed>& from) {
         std::vector<listed>& to = job.ready;
         job.state.unreported += from.size();
+        if (job.state.unreported >= job.state.read_ahead)
+            job.state.held_back = true;
         if (to.empty())
             to.swap(from);
         else
@@ -234,9 +239,10 @@ class local_directory::listing_pool {
         level_ready_.wait(guard, [&job] { return job.finished || !job.ready.empty(); });
         out.clear();
         out.swap(job.ready);
-        const bool was_full = job.state.unreported >= job.state.read_ahead;
         job.state.unreported -= out.size();
-        if (was_full && job.state.unreported < job.state.read_ahead) {
+        if (job.state.held_back &&
+            job.state.unreported < std::max<std::size_t>(job.state.read_ahead / 2, 1)) {
+            job.state.held_back = false;
             guard.unlock();
             work_ready_.notify_all();
         }
