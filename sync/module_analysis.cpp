@@ -114,7 +114,17 @@ void module::match_trees(folder_tree& left, folder_tree& right) {
     for (depth_first_iterator node(right), end; node != end; ++node)
         unmatched += node->value.matched ? 0 : 1;
     elements.reserve(elements.size() + unmatched);
-    add_right_only(right, unreadable);
+    auto add_right_only = [this, &unreadable](folder_tree::node& node) {
+        filesystem::entry& entry = node.value;
+        const bool readable = unreadable.empty() || unreadable.count(entry.relative_path) == 0;
+        if (!entry.matched) {
+            const int state =
+                left_history.count(entry.relative_path) ? element::orphan_right : element::single_right;
+            add_listed_element(take_element(nullptr, &entry, state), nullptr, &entry);
+        }
+        return readable;
+    };
+    walk_in_path_order(right, add_right_only);
     right.clear();
     sort_elements(matched);
 }
@@ -160,22 +170,6 @@ void module::match_level(folder_tree& level, folder_tree* right_level,
         [&](folder_tree::node& folder, folder_tree* right_content) {
             match_level(folder.children, right_content, unreadable);
         });
-}
-
-void module::add_right_only(folder_tree& level, const std::set<std::string>& unreadable) {
-    walk_level_in_path_order<bool>(
-        level,
-        [&](folder_tree::node& node, bool&) {
-            filesystem::entry& entry = node.value;
-            const bool readable = unreadable.empty() || unreadable.count(entry.relative_path) == 0;
-            if (!entry.matched) {
-                const int state =
-                    left_history.count(entry.relative_path) ? element::orphan_right : element::single_right;
-                add_listed_element(take_element(nullptr, &entry, state), nullptr, &entry);
-            }
-            return readable;
-        },
-        [&](folder_tree::node& folder, bool) { add_right_only(folder.children, unreadable); });
 }
 
 // make_element for a listed tree that is emptied afterwards: the texts move into the element. A matched

@@ -84,4 +84,13 @@ void walk_level_in_path_order(folder_tree& level, Visit&& visit, Enter&& enter) 
     enter_before(nullptr);
 }
 
+// A whole tree in the order of the relative paths: take(node) for each node, and the content of each
+// folder for which it answered true.
+template <class Take>
+void walk_in_path_order(folder_tree& tree, Take& take) {
+    walk_level_in_path_order<bool>(
+        tree, [&take](folder_tree::node& node, bool&) { return take(node); },
+        [&take](folder_tree::node& folder, bool) { walk_in_path_order(folder.children, take); });
+}
+
 }  // namespace bv::sync
