@@ -81,7 +81,7 @@ void module::save_history() {
             history_set names;
             bool stopped = false;
             // In the order of the relative paths, which is the set's: each name goes in at its end. The
-            // tree is only walked from here on: its texts move into the set.
+            // tree is not needed after the walk: its texts move into the set, its levels are let go.
             auto take = [&](folder_tree::node& node) {
                 if (stopped || (stopped = aborted()))
                     return false;
@@ -90,7 +90,7 @@ void module::save_history() {
                 names.insert(names.end(), std::move(node.value.relative_path));
                 return true;
             };
-            walk_in_path_order(tree, take);
+            walk_in_path_order(tree, take, true);
             cut_short = cut_short || stopped;
             return names;
         };

@@ -85,12 +85,17 @@ void walk_level_in_path_order(folder_tree& level, Visit&& visit, Enter&& enter) 
 }
 
 // A whole tree in the order of the relative paths: take(node) for each node, and the content of each
-// folder for which it answered true.
+// folder for which it answered true. With release set, each folder's content is emptied once walked, so
+// that a tree taken apart by the walk gives its memory back as it goes.
 template <class Take>
-void walk_in_path_order(folder_tree& tree, Take& take) {
+void walk_in_path_order(folder_tree& tree, Take& take, bool release = false) {
     walk_level_in_path_order<bool>(
         tree, [&take](folder_tree::node& node, bool&) { return take(node); },
-        [&take](folder_tree::node& folder, bool) { walk_in_path_order(folder.children, take); });
+        [&take, release](folder_tree::node& folder, bool) {
+            walk_in_path_order(folder.children, take, release);
+            if (release)
+                folder.children.clear();
+        });
 }
 
 }  // namespace bv::sync
