@@ -250,7 +250,8 @@ class module {
     void fill_entry_info(element& item, const filesystem::entry* left, const filesystem::entry* right);
     // How many of count entries a walk takes before the abort query first answers true.
     std::size_t walked_entries(std::size_t count);
-    void match_level(folder_tree& level, folder_tree* right_level, const std::set<std::string>& unreadable);
+    void match_level(folder_tree& level, folder_tree* right_level, const std::set<std::string>& unreadable,
+                     std::size_t& paired);
     static element take_element(filesystem::entry* left, filesystem::entry* right, int state);
     // first_run: how many elements the left walk gave.
     void sort_elements(std::size_t first_run);

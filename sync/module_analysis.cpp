@@ -17,11 +17,16 @@ namespace bv::sync {
 namespace {
 
 // The relative paths of the listed folders whose content could not be enumerated, on either side.
-// What lies below them is unknown, so it must not look new or deleted on the other side.
-std::set<std::string> unreadable_folders(folder_tree& left, folder_tree& right) {
+// What lies below them is unknown, so it must not look new or deleted on the other side. Counts each
+// tree's entries on the way.
+std::set<std::string> unreadable_folders(folder_tree& left, folder_tree& right, std::size_t (&counts)[2]) {
     std::set<std::string> folders;
+    int side = 0;
     for (folder_tree* tree : {&left, &right}) {
+        std::size_t& count = counts[side++];
+        count = 0;
         for (depth_first_iterator node(*tree), end; node != end; ++node) {
+            ++count;
             if (!node->value.is_folder || !node->children.enumeration_failed)
                 continue;
             if (folders.insert(node->value.relative_path).second)
@@ -95,25 +100,25 @@ std::int64_t module::unit_bytes(int unit) {
 
 void module::match_trees(folder_tree& left, folder_tree& right) {
     elements.clear();
-    const std::set<std::string> unreadable = unreadable_folders(left, right);
+    std::size_t counts[2];
+    const std::set<std::string> unreadable = unreadable_folders(left, right, counts);
     faults_.unread_folders += static_cast<int>(unreadable.size());
     // The abort query is asked before each entry of a walk of the left tree, then of the right tree, each
     // walk ending at its first true answer; what a walk did not reach takes no part. Asked first, so that
     // the matching itself can take the entries in the list order.
-    const std::size_t left_count = entry_count(left);
+    const auto [left_count, right_count] = counts;
     if (const std::size_t walked = walked_entries(left_count); walked < left_count)
         mark_after(left, walked);
-    if (const std::size_t count = entry_count(right), walked = walked_entries(count); walked < count)
-        mark_after(right, walked);
+    const std::size_t right_walked = walked_entries(right_count);
+    if (right_walked < right_count)
+        mark_after(right, right_walked);
     elements.reserve(left_count);
-    match_level(left, &right, unreadable);
+    std::size_t paired = 0;
+    match_level(left, &right, unreadable, paired);
     // The left tree has given its texts to the elements; the right one is only walked from here on.
     left.clear();
     const std::size_t matched = elements.size();
-    std::size_t unmatched = 0;
-    for (depth_first_iterator node(right), end; node != end; ++node)
-        unmatched += node->value.matched ? 0 : 1;
-    elements.reserve(elements.size() + unmatched);
+    elements.reserve(elements.size() + (right_walked - paired));
     auto add_right_only = [this, &unreadable](folder_tree::node& node) {
         filesystem::entry& entry = node.value;
         const bool readable = unreadable.empty() || unreadable.count(entry.relative_path) == 0;
@@ -138,9 +143,9 @@ std::size_t module::walked_entries(std::size_t count) {
 
 // The left entries of one level, each paired with the right entry of its name in the right level that
 // holds the right entry of its parent's path, as folder_tree::find_path would find it from the top. What
-// lies below a folder that could not be read is left out.
+// lies below a folder that could not be read is left out. paired counts the right entries matched here.
 void module::match_level(folder_tree& level, folder_tree* right_level,
-                         const std::set<std::string>& unreadable) {
+                         const std::set<std::string>& unreadable, std::size_t& paired) {
     std::vector<folder_tree::node*> right_names;
     if (right_level != nullptr)
         right_names = sorted_by_name(*right_level);
@@ -157,6 +162,7 @@ void module::match_level(folder_tree& level, folder_tree* right_level,
                 other != right_names.end() && (*other)->value.name == entry.name ? &(*other)->value : nullptr;
             const bool readable = unreadable.empty() || unreadable.count(entry.relative_path) == 0;
             if (match != nullptr) {
+                paired += match->matched ? 0 : 1;
                 match->matched = true;
                 right_content = &(*other)->children;
                 add_listed_element(take_element(&entry, match, element::pending), &entry, match);
@@ -168,7 +174,7 @@ void module::match_level(folder_tree& level, folder_tree* right_level,
             return readable;
         },
         [&](folder_tree::node& folder, folder_tree* right_content) {
-            match_level(folder.children, right_content, unreadable);
+            match_level(folder.children, right_content, unreadable, paired);
         });
 }
 

@@ -39,13 +39,6 @@ bool depth_first_iterator::operator==(const depth_first_iterator& other) const {
 
 namespace bv::sync {
 
-std::size_t entry_count(folder_tree& tree) {
-    std::size_t count = 0;
-    for (depth_first_iterator node(tree), end; node != end; ++node)
-        ++count;
-    return count;
-}
-
 void mark_after(folder_tree& tree, std::size_t count) {
     for (depth_first_iterator node(tree), end; node != end; ++node) {
         if (count == 0)

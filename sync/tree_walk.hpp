@@ -35,8 +35,6 @@ class depth_first_iterator {
     std::vector<level_position> stack_;
 };
 
-std::size_t entry_count(folder_tree& tree);
-
 // Sets `matched` on every node after the first count ones of the depth-first walk: the nodes that a walk
 // stopped after count entries did not reach.
 void mark_after(folder_tree& tree, std::size_t count);
