@@ -129,7 +129,8 @@ void module::match_trees(folder_tree& left, folder_tree& right) {
         }
         return readable;
     };
-    walk_in_path_order(right, add_right_only);
+    if (right_walked > paired)
+        walk_in_path_order(right, add_right_only);
     right.clear();
     sort_elements(matched);
 }
