@@ -1,7 +1,7 @@
 // Walks a listed folder tree: depth first in the listing's order (pre-order: the nodes of a level in
-// their order, each folder followed at once by its whole content), or, once its levels are sorted by
-// name, in the order of the relative paths. Used by the thread that owns the tree; the tree must not
-// change while it is walked, but for what a callback does to the node it is given.
+// their order, each folder followed at once by its whole content), or in the order of the relative
+// paths, each level taken by name. Used by the thread that owns the tree; the tree must not change while
+// it is walked, but for what a callback does to the node it is given.
 #pragma once
 
 #include <cstddef>
