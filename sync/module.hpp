@@ -250,10 +250,13 @@ class module {
     // add_element with the times and sizes that the listing read of the entries, where it read them.
     void add_listed_element(element item, const filesystem::entry* left, const filesystem::entry* right);
     void fill_entry_info(element& item, const filesystem::entry* left, const filesystem::entry* right);
-    static std::size_t entry_count(folder_tree& tree);
-    bool match_level(folder_tree& level, folder_tree* right_level, const std::set<std::string>& unreadable);
+    // How many of count entries a walk takes before the abort query first answers true.
+    std::size_t walked_entries(std::size_t count);
+    void match_level(folder_tree& level, folder_tree* right_level, const std::set<std::string>& unreadable,
+                     std::size_t& paired);
     static element take_element(filesystem::entry* left, filesystem::entry* right, int state);
-    void sort_elements();
+    // first_run: how many elements the left walk gave.
+    void sort_elements(std::size_t first_run);
 
     // Parts of the steps above: of execution (module_execute.cpp), of the history sets
     // (module_history.cpp), of the folder pairs (module_pairs.cpp) and of the single-entry operations

@@ -5,13 +5,10 @@
 #include <limits>
 #include <numeric>
 #include <set>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/log_channel.hpp"
 #include "sync/filesystem/local_directory.hpp"
-#include "sync/history_update.hpp"
 #include "sync/module.hpp"
 #include "sync/tree_walk.hpp"
 
@@ -20,11 +17,16 @@ namespace bv::sync {
 namespace {
 
 // The relative paths of the listed folders whose content could not be enumerated, on either side.
-// What lies below them is unknown, so it must not look new or deleted on the other side.
-std::set<std::string> unreadable_folders(folder_tree& left, folder_tree& right) {
+// What lies below them is unknown, so it must not look new or deleted on the other side. Counts each
+// tree's entries on the way.
+std::set<std::string> unreadable_folders(folder_tree& left, folder_tree& right, std::size_t (&counts)[2]) {
     std::set<std::string> folders;
+    int side = 0;
     for (folder_tree* tree : {&left, &right}) {
+        std::size_t& count = counts[side++];
+        count = 0;
         for (depth_first_iterator node(*tree), end; node != end; ++node) {
+            ++count;
             if (!node->value.is_folder || !node->children.enumeration_failed)
                 continue;
             if (folders.insert(node->value.relative_path).second)
@@ -98,100 +100,87 @@ std::int64_t module::unit_bytes(int unit) {
 
 void module::match_trees(folder_tree& left, folder_tree& right) {
     elements.clear();
-    const std::set<std::string> unreadable = unreadable_folders(left, right);
+    std::size_t counts[2];
+    const std::set<std::string> unreadable = unreadable_folders(left, right, counts);
     faults_.unread_folders += static_cast<int>(unreadable.size());
-    elements.reserve(entry_count(left));
-    match_level(left, &right, unreadable);
+    // The abort query is asked before each entry of a walk of the left tree, then of the right tree, each
+    // walk ending at its first true answer; what a walk did not reach takes no part. Asked first, so that
+    // the matching itself can take the entries in the list order.
+    const auto [left_count, right_count] = counts;
+    if (const std::size_t walked = walked_entries(left_count); walked < left_count)
+        mark_after(left, walked);
+    const std::size_t right_walked = walked_entries(right_count);
+    if (right_walked < right_count)
+        mark_after(right, right_walked);
+    elements.reserve(left_count);
+    std::size_t paired = 0;
+    match_level(left, &right, unreadable, paired);
     // The left tree has given its texts to the elements; the right one is only walked from here on.
     left.clear();
-    std::size_t unmatched = 0;
-    for (depth_first_iterator node(right), end; node != end; ++node)
-        unmatched += node->value.matched ? 0 : 1;
-    elements.reserve(elements.size() + unmatched);
-    for (depth_first_iterator node(right), end; node != end; ++node) {
-        if (aborted())
-            break;
-        filesystem::entry& entry = node->value;
-        if (entry.matched || below_any(unreadable, entry.relative_path))
-            continue;
-        const int state =
-            left_history.count(entry.relative_path) ? element::orphan_right : element::single_right;
-        add_listed_element(take_element(nullptr, &entry, state), nullptr, &entry);
-    }
+    const std::size_t matched = elements.size();
+    elements.reserve(elements.size() + (right_walked - paired));
+    auto add_right_only = [this, &unreadable](folder_tree::node& node) {
+        filesystem::entry& entry = node.value;
+        const bool readable = unreadable.empty() || unreadable.count(entry.relative_path) == 0;
+        if (!entry.matched) {
+            const int state =
+                left_history.count(entry.relative_path) ? element::orphan_right : element::single_right;
+            add_listed_element(take_element(nullptr, &entry, state), nullptr, &entry);
+        }
+        return readable;
+    };
+    if (right_walked > paired)
+        walk_in_path_order(right, add_right_only);
     right.clear();
-    sort_elements();
+    sort_elements(matched);
 }
 
-namespace {
-
-// The nodes of one level by name, for levels large enough that a scan for each entry of the other side
-// would cost the square of their size. Finds what folder_tree::find_name finds.
-class level_index {
-  public:
-    explicit level_index(folder_tree* level) : level_(level) {
-        if (level_ == nullptr || level_->size() <= scanned_size)
-            return;
-        by_name_.reserve(level_->size());
-        for (auto& node : *level_)
-            by_name_.emplace(node.value.name, &node);  // the first of a name stays
-    }
-
-    folder_tree::node* find(const std::string& name) const {
-        if (level_ == nullptr)
-            return nullptr;
-        if (level_->size() <= scanned_size) {
-            const auto it = level_->find_name(name);
-            return it != level_->end() ? &*it : nullptr;
-        }
-        const auto it = by_name_.find(name);
-        return it != by_name_.end() ? it->second : nullptr;
-    }
-
-  private:
-    static constexpr std::size_t scanned_size = 32;
-    folder_tree* level_;
-    std::unordered_map<std::string_view, folder_tree::node*> by_name_;
-};
-
-}  // namespace
-
-std::size_t module::entry_count(folder_tree& tree) {
-    std::size_t count = 0;
-    for (depth_first_iterator node(tree), end; node != end; ++node)
-        ++count;
+std::size_t module::walked_entries(std::size_t count) {
+    for (std::size_t walked = 0; walked < count; ++walked)
+        if (aborted())
+            return walked;
     return count;
 }
 
-// The left walk, depth first: each left entry is looked up in the right level that holds the right entry
-// of its parent's path, as folder_tree::find_path would find it from the top.
-bool module::match_level(folder_tree& level, folder_tree* right_level,
-                         const std::set<std::string>& unreadable) {
-    const level_index right_names(right_level);
-    for (auto& node : level) {
-        if (aborted())
-            return false;
-        filesystem::entry& entry = node.value;
-        folder_tree::node* other = nullptr;
-        if (!below_any(unreadable, entry.relative_path)) {
-            other = right_names.find(entry.name);
-            if (other != nullptr) {
-                other->value.matched = true;
-                add_listed_element(take_element(&entry, &other->value, element::pending), &entry,
-                                   &other->value);
+// The left entries of one level, each paired with the right entry of its name in the right level that
+// holds the right entry of its parent's path, as folder_tree::find_path would find it from the top. What
+// lies below a folder that could not be read is left out. paired counts the right entries matched here.
+void module::match_level(folder_tree& level, folder_tree* right_level,
+                         const std::set<std::string>& unreadable, std::size_t& paired) {
+    std::vector<folder_tree::node*> right_names;
+    if (right_level != nullptr)
+        right_names = sorted_by_name(*right_level);
+    auto other = right_names.begin();
+    walk_level_in_path_order<folder_tree*>(
+        level,
+        [&](folder_tree::node& node, folder_tree*& right_content) {
+            filesystem::entry& entry = node.value;
+            if (entry.matched)
+                return false;  // beyond where the walk stopped, and so is its content
+            while (other != right_names.end() && (*other)->value.name < entry.name)
+                ++other;
+            filesystem::entry* match =
+                other != right_names.end() && (*other)->value.name == entry.name ? &(*other)->value : nullptr;
+            const bool readable = unreadable.empty() || unreadable.count(entry.relative_path) == 0;
+            if (match != nullptr) {
+                paired += match->matched ? 0 : 1;
+                match->matched = true;
+                right_content = &(*other)->children;
+                add_listed_element(take_element(&entry, match, element::pending), &entry, match);
             } else {
                 const int state =
                     right_history.count(entry.relative_path) ? element::orphan_left : element::single_left;
                 add_listed_element(take_element(&entry, nullptr, state), &entry, nullptr);
             }
-        }
-        if (entry.is_folder && !match_level(node.children, other ? &other->children : nullptr, unreadable))
-            return false;
-    }
-    return true;
+            return readable;
+        },
+        [&](folder_tree::node& folder, folder_tree* right_content) {
+            match_level(folder.children, right_content, unreadable, paired);
+        });
 }
 
-// make_element for a listed tree that is emptied afterwards: the texts move into the element. The right
-// entry's name stays, since the rest of the left walk still looks names up in its level.
+// make_element for a listed tree that is emptied afterwards: the texts move into the element. A matched
+// right entry keeps its name, since the rest of the left walk still looks names up in its level.
 element module::take_element(filesystem::entry* left, filesystem::entry* right, int state) {
     element item;
     item.state = state;
@@ -199,10 +188,7 @@ element module::take_element(filesystem::entry* left, filesystem::entry* right, 
     filesystem::entry& named = right_only ? *right : *left;
     item.is_folder = named.is_folder;
     item.relative_path = std::move(named.relative_path);
-    if (right_only)
-        item.name = named.name;
-    else
-        item.name = std::move(named.name);
+    item.name = std::move(named.name);
     if (!right_only)
         item.left = {std::move(left->full_path), left->time, left->size};
     if (right && item.has_right())
@@ -210,14 +196,32 @@ element module::take_element(filesystem::entry* left, filesystem::entry* right, 
     return item;
 }
 
-// The list order by moves alone: the order is found on indices, then each element is moved once along
-// its cycle, so no second list of elements is held beside the first.
-void module::sort_elements() {
-    std::vector<std::uint32_t> order(elements.size());
+// The list order by moves alone. The matching gives two runs in list order, the left walk's elements
+// and then the right-only ones, unless a listing held a name twice; the order is found on indices (a
+// merge of the runs, or else a stable sort), then each element is moved once along its cycle, so no
+// second list of elements is held beside the first. Equal paths keep the order of the walks.
+void module::sort_elements(std::size_t first_run) {
+    const auto in_order = [this](std::size_t from, std::size_t to) {
+        for (std::size_t at = from + 1; at < to; ++at)
+            if (element::before(elements[at], elements[at - 1]))
+                return false;
+        return true;
+    };
+    const std::size_t size = elements.size();
+    const bool runs_in_order = in_order(0, first_run) && in_order(first_run, size);
+    if (runs_in_order && (first_run == 0 || first_run == size ||
+                          !element::before(elements[first_run], elements[first_run - 1])))
+        return;
+    std::vector<std::uint32_t> order(size);
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+    const auto before = [this](std::uint32_t a, std::uint32_t b) {
         return element::before(elements[a], elements[b]);
-    });
+    };
+    if (runs_in_order)
+        std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first_run), order.end(),
+                           before);
+    else
+        std::stable_sort(order.begin(), order.end(), before);
     for (std::uint32_t start = 0; start < order.size(); ++start) {
         if (order[start] == start)
             continue;

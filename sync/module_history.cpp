@@ -79,16 +79,19 @@ void module::save_history() {
         bool cut_short = false;
         const auto names_of = [this, &unread, &cut_short](folder_tree& tree) {
             history_set names;
-            for (depth_first_iterator node(tree), end; node != end; ++node) {
-                if (aborted()) {
-                    cut_short = true;
-                    break;
-                }
-                if (node->value.is_folder && node->children.enumeration_failed)
-                    unread.insert(node->value.relative_path);
-                // The tree is only walked from here on: its texts move into the set.
-                names.insert(std::move(node->value.relative_path));
-            }
+            bool stopped = false;
+            // In the order of the relative paths, which is the set's: each name goes in at its end. The
+            // tree is not needed after the walk: its texts move into the set, its levels are let go.
+            auto take = [&](folder_tree::node& node) {
+                if (stopped || (stopped = aborted()))
+                    return false;
+                if (node.value.is_folder && node.children.enumeration_failed)
+                    unread.insert(node.value.relative_path);
+                names.insert(names.end(), std::move(node.value.relative_path));
+                return true;
+            };
+            walk_in_path_order(tree, take, true);
+            cut_short = cut_short || stopped;
             return names;
         };
         history_set seen_left = names_of(left_tree);

@@ -1,5 +1,7 @@
 #include "sync/tree_walk.hpp"
 
+#include <algorithm>
+
 namespace bv::sync {
 
 depth_first_iterator::depth_first_iterator(folder_tree& tree) {
@@ -31,6 +33,38 @@ bool depth_first_iterator::operator==(const depth_first_iterator& other) const {
     if (stack_.empty() || other.stack_.empty())
         return stack_.empty() == other.stack_.empty();
     return &*stack_.back().position == &*other.stack_.back().position;
+}
+
+}  // namespace bv::sync
+
+namespace bv::sync {
+
+void mark_after(folder_tree& tree, std::size_t count) {
+    for (depth_first_iterator node(tree), end; node != end; ++node) {
+        if (count == 0)
+            node->value.matched = true;
+        else
+            --count;
+    }
+}
+
+std::vector<folder_tree::node*> sorted_by_name(folder_tree& level) {
+    std::vector<folder_tree::node*> nodes;
+    nodes.reserve(level.size());
+    for (folder_tree::node& node : level)
+        nodes.push_back(&node);
+    std::stable_sort(nodes.begin(), nodes.end(), [](const folder_tree::node* a, const folder_tree::node* b) {
+        return a->value.name < b->value.name;
+    });
+    return nodes;
+}
+
+bool content_before(const std::string& folder, const std::string& name) {
+    const std::size_t common = std::min(folder.size(), name.size());
+    if (const int order = folder.compare(0, common, name, 0, common); order != 0)
+        return order < 0;
+    // Equal up to the shorter: a name no longer than the folder's is its prefix and comes first.
+    return name.size() > folder.size() && static_cast<unsigned char>(name[folder.size()]) > '/';
 }
 
 }  // namespace bv::sync

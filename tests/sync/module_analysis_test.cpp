@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "core/log_channel.hpp"
@@ -343,6 +345,169 @@ TEST_F(analysis, an_abort_during_matching_keeps_the_elements_so_far_sorted) {
     EXPECT_TRUE(element::before(engine.element_list()[0], engine.element_list()[1]));
     EXPECT_EQ(compared, 2u);
     EXPECT_EQ(reported, 0);  // deciding stops at its first question too
+}
+
+// The real file layer, except that each folder lists its entries in the reverse order of their names,
+// when asked, and gives the chosen entries twice in a row.
+class reordering_files : public platform::files_wrapper {
+  public:
+    bool reversed = true;
+    std::set<std::string> repeated;  // full paths
+
+    int open_folder(const platform::base_folder& base, const std::string& relative,
+                    std::unique_ptr<platform::folder_listing>& out) override {
+        std::unique_ptr<platform::folder_listing> real;
+        if (const int error = files_wrapper::open_folder(base, relative, real); error != 0)
+            return error;
+        auto listing = std::make_unique<reordered>(std::move(real));
+        const std::string folder = path_of(base, relative);
+        for (std::string name; listing->read(name);) {
+            const int times = repeated.count(folder + "/" + name) ? 2 : 1;
+            for (int i = 0; i < times; ++i)
+                listing->names.push_back(name);
+        }
+        if (reversed)
+            std::stable_sort(listing->names.begin(), listing->names.end(), std::greater<>());
+        out = std::move(listing);
+        return 0;
+    }
+
+  private:
+    struct reordered : platform::folder_listing {
+        explicit reordered(std::unique_ptr<platform::folder_listing> listing) : real(std::move(listing)) {}
+        bool read(std::string& name) {
+            platform::entry_kind kind;
+            return real->next(name, kind) == 0 && !name.empty();
+        }
+        int next(std::string& name, platform::entry_kind& kind) override {
+            name.clear();
+            if (given == names.size())
+                return 0;
+            name = names[given++];
+            platform::file_status status;
+            if (const int error = real->status(name, status); error != 0)
+                return error;
+            kind = status.kind;
+            return 0;
+        }
+        int status(const std::string& name, platform::file_status& out) override {
+            return real->status(name, out);
+        }
+
+        std::unique_ptr<platform::folder_listing> real;
+        std::vector<std::string> names;
+        std::size_t given = 0;
+    };
+};
+
+using path_state = std::pair<std::string, int>;
+
+std::vector<path_state> paths_and_states(const module& engine) {
+    std::vector<path_state> out;
+    for (const element& item : engine.element_list())
+        out.emplace_back(item.relative_path, item.state);
+    return out;
+}
+
+// Siblings whose names extend a folder's name by a byte below '/' come between the folder and its
+// content, and bytes above 0x7f come last, whatever order the listing gives.
+TEST_F(analysis, the_list_follows_the_paths_bytes_in_any_listing_order) {
+    for (const char* path : {"/a/c/d", "/a b/x", "/a.txt", "/a0", "/\x7f", "/\xe9/z"})
+        file(left_base() + path, 1000);
+    for (const char* path : {"/a/c/d", "/a/c/e", "/a-b/q", "/a.txt", "/\xe9x"})
+        file(right_base() + path, 1000);
+    folder(right_base() + "/\xe9");
+    const std::vector<path_state> expected = {{"a", element::equal},
+                                              {"a b", element::single_left},
+                                              {"a b/x", element::single_left},
+                                              {"a-b", element::single_right},
+                                              {"a-b/q", element::single_right},
+                                              {"a.txt", element::equal},
+                                              {"a/c", element::equal},
+                                              {"a/c/d", element::equal},
+                                              {"a/c/e", element::single_right},
+                                              {"a0", element::single_left},
+                                              {"\x7f", element::single_left},
+                                              {"\xe9", element::equal},
+                                              {"\xe9/z", element::single_left},
+                                              {"\xe9x", element::single_right}};
+    for (const bool reversed : {false, true}) {
+        reordering_files files;
+        files.reversed = reversed;
+        module engine(files);
+        engine.set_project(project);
+        engine.analyze();
+        EXPECT_EQ(paths_and_states(engine), expected) << "reversed " << reversed;
+    }
+}
+
+// A listing that gives a name twice: each copy is an entry of its own, paired as a search by name from
+// the top pairs it (with the first of its name), and equal paths keep the order of the two walks.
+TEST_F(analysis, a_name_listed_twice_is_matched_like_any_other_and_keeps_its_place) {
+    for (const char* path : {"/d/1", "/e/1", "/x"})
+        file(left_base() + path, 1000);
+    for (const char* path : {"/d/1", "/e/1", "/e/2", "/x", "/y"})
+        file(right_base() + path, 1000);
+    reordering_files files;
+    // The left lists e and x twice, the right d and y.
+    files.repeated = {left_base() + "/e", left_base() + "/x", right_base() + "/d", right_base() + "/y"};
+    module engine(files);
+    engine.set_project(project);
+    engine.analyze();
+    EXPECT_EQ(paths_and_states(engine), (std::vector<path_state>{{"d", element::equal},
+                                                                 {"d", element::single_right},
+                                                                 {"d/1", element::equal},
+                                                                 {"d/1", element::single_right},
+                                                                 {"e", element::equal},
+                                                                 {"e", element::equal},
+                                                                 {"e/1", element::equal},
+                                                                 {"e/1", element::equal},
+                                                                 {"e/2", element::single_right},
+                                                                 {"x", element::equal},
+                                                                 {"x", element::equal},
+                                                                 {"y", element::single_right},
+                                                                 {"y", element::single_right}}));
+}
+
+// The abort query is asked before each entry of a walk of the left tree, then of the right one: what a
+// walk did not reach takes no part, and a right entry whose left partner was not reached is right-only.
+TEST_F(analysis, an_abort_at_any_query_of_the_matching_keeps_what_the_walks_reached) {
+    for (const char* path : {"/a/1", "/a-b", "/b"})
+        file(left_base() + path, 1000);
+    for (const char* path : {"/a/2", "/a-b", "/c"})
+        file(right_base() + path, 1000);
+    // In the listing's order (names reversed), depth first, and the state each entry gives when reached.
+    const std::vector<path_state> left_walk = {{"b", element::single_left},
+                                               {"a-b", element::pending},
+                                               {"a", element::pending},
+                                               {"a/1", element::single_left}};
+    const std::vector<std::string> right_walk = {"c", "a-b", "a", "a/2"};
+    for (std::size_t stop = 1; stop <= left_walk.size() + right_walk.size(); ++stop) {
+        reordering_files files;
+        module engine(files);
+        engine.set_project(project);
+        std::size_t asked = 0;
+        bool matching = false, deciding = false;
+        engine.generate_list.connect([&matching] { matching = true; });
+        engine.begin_compare.connect([&deciding](const unsigned&) { deciding = true; });
+        engine.abort_query.connect([&] { return deciding || (matching && ++asked == stop); });
+        engine.analyze();
+
+        const std::size_t left_reached = std::min(stop - 1, left_walk.size());
+        const std::size_t right_reached =
+            stop <= left_walk.size() ? right_walk.size() : stop - 1 - left_walk.size();
+        std::vector<path_state> expected(left_walk.begin(), left_walk.begin() + left_reached);
+        for (std::size_t at = 0; at < right_reached; ++at) {
+            const auto paired = std::find_if(expected.begin(), expected.begin() + left_reached,
+                                             [&](const path_state& e) { return e.first == right_walk[at]; });
+            if (paired == expected.begin() + left_reached)
+                expected.emplace_back(right_walk[at], element::single_right);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const path_state& a, const path_state& b) { return a.first < b.first; });
+        EXPECT_EQ(paths_and_states(engine), expected) << "abort at query " << stop;
+        EXPECT_EQ(asked, stop <= left_walk.size() ? stop + right_walk.size() : stop) << stop;
+    }
 }
 
 }  // namespace
