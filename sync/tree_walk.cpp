@@ -35,10 +35,6 @@ bool depth_first_iterator::operator==(const depth_first_iterator& other) const {
     return &*stack_.back().position == &*other.stack_.back().position;
 }
 
-}  // namespace bv::sync
-
-namespace bv::sync {
-
 void mark_after(folder_tree& tree, std::size_t count) {
     for (depth_first_iterator node(tree), end; node != end; ++node) {
         if (count == 0)

@@ -32,20 +32,17 @@ void copy_queue::start(copy_job job) {
         std::lock_guard guard(lock_);
         waiting_.push_back(&copy);
         // A thread is started only when no idle one is left to take the copy.
-        if (idle_ >= waiting_.size() || (!threads_.empty() && threads_.size() >= limit_)) {
-            work_.notify_one();
-            return;
-        }
-        if (threads_.size() < limit_) {
+        if (idle_ < waiting_.size() && threads_.size() < limit_) {
             try {
                 threads_.emplace_back([this] { work(); });
                 return;
             } catch (const std::system_error&) {
-                if (!threads_.empty()) {
-                    work_.notify_one();
-                    return;
-                }
+                // The threads already started take the copy, or with none this thread makes it.
             }
+        }
+        if (!threads_.empty()) {
+            work_.notify_one();
+            return;
         }
         waiting_.pop_back();
     }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstddef>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -44,8 +43,6 @@ class copy_queue {
     ~copy_queue();
 
     void start(copy_job job);
-    // The copies started and not yet taken.
-    std::size_t size() const { return started_.size(); }
     // Whether the oldest of them has ended, so that take_oldest answers at once.
     bool oldest_done();
     // Waits for the oldest copy to end; answers 0 or the code of its failure, and rethrows whatever
