@@ -17,6 +17,7 @@
 #include "gui/text.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "sync/data_store.hpp"
+#include "sync/history_files.hpp"
 #include "zidaded/tasks.hpp"
 
 namespace bv::gui {
@@ -98,6 +99,8 @@ void main_dialog::slot_delete_project() {
         tasks.delete_schedule();
         tasks.delete_shortcut();
         tasks.delete_proxy();
+        // A later project of the same name and folders would read them as its own.
+        sync::remove_histories(current().name, current(), false);
         core::application::project_store(core::application::profile()).remove(current().name);
         const std::size_t position = *current_project;
         projects.erase(projects.begin() + static_cast<std::ptrdiff_t>(position));

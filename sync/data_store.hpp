@@ -147,6 +147,13 @@ class history_store : public data_store {
     explicit history_store(const std::string& profile) : data_store(profile, "projects", ".zarn.history") {}
 };
 
+// The lock files of the folder pairs, named as the pair's left history set is: the history and
+// project stores never list them.
+class pair_lock_store : public data_store {
+  public:
+    explicit pair_lock_store(const std::string& profile) : data_store(profile, "projects", ".zarn.lock") {}
+};
+
 class info_store : public data_store {
   public:
     info_store() : data_store("default", "global", ".nfo") {}

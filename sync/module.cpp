@@ -1,8 +1,10 @@
 // The module's set-up and the order of the steps of a synchronisation.
 #include "sync/module.hpp"
 
+#include "platform/file_lock.hpp"
 #include "platform/files.hpp"
 #include "sync/filesystem/local_directory.hpp"
+#include "sync/history_files.hpp"
 
 namespace bv::sync {
 
@@ -77,12 +79,20 @@ void module::bind_directories() {
     bind(*right_directory, right_file_found, right_folder_found);
 }
 
+std::unique_ptr<platform::file_lock> module::lock_pair() {
+    const std::string pair = pair_text();
+    return lock_folder_pair(history_name(true), pair, [&pair] {
+        core::verbose << "waiting for another synchronisation of the folder pair " + pair + "\n";
+    });
+}
+
 void module::sync() {
     faults_ = {};
     check_pairs();
     run_pre_sync();
     begin_run();
     do {
+        const auto lock = lock_pair();
         analyze();
         retire_history();
         prepare_snapshot();

@@ -32,8 +32,9 @@
 #include "sync/template.hpp"
 
 namespace bv::platform {
+class file_lock;
 class files;
-}
+}  // namespace bv::platform
 
 namespace bv::sync {
 
@@ -276,6 +277,11 @@ class module {
     void save_history_sets(const std::string& left_name, const std::string& right_name);
     void history_not_saved(const std::string& left_name, const std::string& right_name,
                            const std::string& error);
+    // Holds the current pair's lock (across processes) for the life of the answer: one run of a pair
+    // at a time, from before its history is loaded until it is saved. Waits for another holder, and
+    // says so on the verbose channel once that passes a second; throws core::run_refused when the
+    // lock file cannot be created or locked.
+    std::unique_ptr<platform::file_lock> lock_pair();
     // "'<left base folder>' - '<right base folder>'", for the messages about the current pair.
     std::string pair_text() const;
     run_faults faults_;
@@ -302,7 +308,8 @@ class module {
     static bool stamp_of(const filesystem::directory& side, const std::string& relative_path,
                          file_stamp& out);
     void sync_pair_element(const std::string& relative_path);
-    bool rename_pair(const std::pair<std::string, std::string>& names);
+    enum class rename_outcome { applied, refused, not_needed };
+    rename_outcome rename_pair(const std::pair<std::string, std::string>& names);
     static void list_element(filesystem::directory& side, const std::string& relative_path, folder_tree& out);
     void follow_recent_copies();
     std::map<std::string, recent_copy> copy_sources() const;

@@ -5,6 +5,7 @@
 #include "core/exception.hpp"
 #include "core/validate.hpp"
 #include "sync/filesystem/local_directory.hpp"
+#include "sync/history_files.hpp"
 #include "sync/module.hpp"
 
 namespace bv::sync {
@@ -86,19 +87,15 @@ bool module::next_pair() {
 
 std::vector<std::pair<int, int>> module::run_pairs(bool every_pair) const {
     const int mode = project.folder_mode;
-    if (mode == project::first_with_first)
-        return {{0, 0}};
-    if (mode != project::first_with_each && mode != project::each_with_first)
+    if (mode != project::first_with_first && mode != project::first_with_each &&
+        mode != project::each_with_first)
         return {{left_index, right_index}};
+    if (mode == project::first_with_first || !project.rotation || every_pair)
+        return folder_pairs(project);
     const int count = rotating_count(project);
-    const bool one = project.rotation && !every_pair;
-    const int first =
-        one && project.rotation_index >= 0 && project.rotation_index < count ? project.rotation_index : 0;
-    std::vector<std::pair<int, int>> pairs;
-    for (int index = first; index < (one ? first + 1 : count); ++index)
-        pairs.emplace_back(mode == project::first_with_each ? 0 : index,
-                           mode == project::first_with_each ? index : 0);
-    return pairs;
+    const int index =
+        project.rotation_index >= 0 && project.rotation_index < count ? project.rotation_index : 0;
+    return {{mode == project::first_with_each ? 0 : index, mode == project::first_with_each ? index : 0}};
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/log_channel.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/files.hpp"
 #include "sync/filesystem/local_directory.hpp"
 #include "sync/module.hpp"
@@ -257,14 +258,16 @@ void module::sync_element(const std::string& relative_path) {
     check_pairs();
     begin_run();
     do {
+        const auto lock = lock_pair();
         sync_pair_element(relative_path);
     } while (next_pair());
 }
 
 // The rename of the current pair, on each side that still has the old name (the side where the user
-// renamed has the new one already). A rename never replaces an entry: false, with nothing renamed,
-// when a side lacks both names or holds both; false too when a side's rename did not take.
-bool module::rename_pair(const std::pair<std::string, std::string>& names) {
+// renamed has the new one already). A rename never replaces an entry: refused, with nothing renamed,
+// when a side lacks both names or holds both, and when a side's rename did not take; not needed when
+// both sides hold the new name only.
+module::rename_outcome module::rename_pair(const std::pair<std::string, std::string>& names) {
     const auto holds = [&names](const filesystem::directory& side, bool old_name, bool new_name) {
         return side.exists(names.first) == old_name && side.exists(names.second) == new_name;
     };
@@ -273,7 +276,9 @@ bool module::rename_pair(const std::pair<std::string, std::string>& names) {
     const bool rename_left = to_rename(*left_directory);
     const bool rename_right = to_rename(*right_directory);
     if (!(rename_left || renamed(*left_directory)) || !(rename_right || renamed(*right_directory)))
-        return false;
+        return rename_outcome::refused;
+    if (!rename_left && !rename_right)
+        return rename_outcome::not_needed;
     // The merge works on the pair's own sets: whatever an earlier job of another pair left in the
     // module must not be written into this pair's history.
     load_history();
@@ -284,10 +289,10 @@ bool module::rename_pair(const std::pair<std::string, std::string>& names) {
     if (rename_right)
         right_directory->rename(names);
     if (!renamed(*left_directory) || !renamed(*right_directory))
-        return false;
+        return rename_outcome::refused;
     save_history();
     flush_zidaded_log();
-    return true;
+    return rename_outcome::applied;
 }
 
 void module::rename(const std::pair<std::string, std::string>& names) {
@@ -307,12 +312,23 @@ void module::rename(const std::pair<std::string, std::string>& names) {
     check_pairs();
     begin_run();
     do {
+        const auto lock = lock_pair();
         connect_pair();
-        // Where the rename cannot be applied as one (an editor's save renames its new file over the
-        // old), the two names are brought in line as without realtime_rename.
-        if (!rename_pair(names)) {
-            sync_pair_element(names.first);
-            sync_pair_element(names.second);
+        // Where the rename cannot be applied as one (a side lacks both names or holds both), the two
+        // names are brought in line as without realtime_rename.
+        switch (rename_pair(names)) {
+            case rename_outcome::applied:
+                break;
+            case rename_outcome::refused:
+                sync_pair_element(names.first);
+                sync_pair_element(names.second);
+                break;
+            case rename_outcome::not_needed:
+                // Both sides have the new name already (an editor's save renamed its new file over
+                // the old one within one turn): what the new name holds may differ between the sides.
+                sync_pair_element(names.second);
+                sync_pair_element(names.first);
+                break;
         }
     } while (next_pair());
 }

@@ -124,7 +124,14 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     void take_fields();
     // Saves project under its name and then erases the file of a different old name; false on any
     // failure, after which the old file is still there.
+    // A history file that cannot be moved or removed throws core::run_refused naming it; nothing
+    // changed then but the removal of histories that the project no longer reads.
     bool store_project(const std::string& old_name);
+    // The project's histories around the save (dialog_finish.cpp). Before it (moved false): a name
+    // that no stored project has keeps none; the loaded name loses those of pairs the project no
+    // longer has. After a rename's save (moved true): the others follow the new name, and when one
+    // cannot, the new file goes again.
+    void store_histories(const std::string& old_name, bool moved);
     // Removes the job and launcher of the project as loaded, saves it and creates those of what is
     // stored then.
     void renew_registration();

@@ -17,6 +17,7 @@
 #include "gui/wizard/bad_page.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "sync/data_store.hpp"
+#include "sync/history_files.hpp"
 #include "zidaded/tasks.hpp"
 
 namespace bv::gui::wizard {
@@ -125,6 +126,26 @@ void dialog::renew_registration() {
     if (!registration.create_schedule())
         warn_schedule_not_set_up(this);
     registration.create_shortcut();
+}
+
+void dialog::store_histories(const std::string& old_name, bool moved) {
+    if (!moved) {
+        if (old_name != project.name)
+            sync::remove_histories(project.name, project, false);
+        if (!old_name.empty())
+            sync::remove_histories(old_name, project, true);
+        return;
+    }
+    try {
+        sync::move_histories(old_name, project);
+    } catch (const core::run_refused&) {
+        try {
+            core::application::project_store(core::application::profile()).erase(project.name);
+        } catch (const core::exception&) {
+            // The box names the history file; the project then stands under both names.
+        }
+        throw;
+    }
 }
 
 void dialog::helpSlot() {

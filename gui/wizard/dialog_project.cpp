@@ -29,6 +29,7 @@
 #include "gui/wizard/dump.hpp"
 #include "sync/credential.hpp"
 #include "sync/data_store.hpp"
+#include "sync/history_files.hpp"
 
 namespace bv::gui::wizard {
 
@@ -266,12 +267,16 @@ void dialog::take_fields() {
 bool dialog::store_project(const std::string& old_name) {
     try {
         const core::application::project_store store(core::application::profile());
+        const bool renamed = !old_name.empty() && old_name != project.name;
+        store_histories(old_name, false);
         // The old file goes only once the new one holds the project, or a rename whose file cannot
         // be written would lose it.
         if (!store.save_checked(project.name, project))
             return false;
-        if (!old_name.empty() && old_name != project.name)
+        if (renamed) {
+            store_histories(old_name, true);
             store.erase(old_name);
+        }
         return true;
     } catch (const core::application::data_bad_object&) {
     } catch (const core::application::data_bad_io&) {
@@ -284,12 +289,16 @@ void dialog::save_project() {
     const std::string old_name = project.name;
     take_fields();
     dump_project(core::debug, project);
-    if (store_project(old_name))
-        accepted = true;
-    else
-        show_error(
-            tr("There was an error saving the project! Please make sure you have sufficient disk "
-               "space."));
+    try {
+        if (store_project(old_name))
+            accepted = true;
+        else
+            show_error(
+                tr("There was an error saving the project! Please make sure you have sufficient disk "
+                   "space."));
+    } catch (const core::run_refused& failure) {
+        show_error(QString::fromUtf8(failure.message()));
+    }
     closeSlot();
 }
 

@@ -205,7 +205,10 @@ TEST_F(run_status, a_history_that_cannot_be_saved_leaves_none_and_ends_with_stat
     EXPECT_EQ(read_file(scratch / "run.err"), "stream error\nThe history of the folder pair '" +
                                                   left.string() + "' - '" + right.string() +
                                                   "' could not be saved: No space left on device\n");
-    EXPECT_EQ(read_file(scratch / "run.files"), "Full.zarn.proj\nfiller\n");
+    // The pair's lock file (empty, which a full disk still takes) stays, as lock files do.
+    const std::string lock = sync::history_record_name("Full", sync::history_checksum(left.string()),
+                                                       sync::history_checksum(right.string()));
+    EXPECT_EQ(read_file(scratch / "run.files"), lock + ".zarn.lock\nFull.zarn.proj\nfiller\n");
     EXPECT_EQ(read_tree(right).count("a.txt"), 1u);
 }
 

@@ -315,6 +315,27 @@ TEST_F(single_entry, an_editors_save_under_realtime_rename_ends_with_the_new_con
     EXPECT_EQ(right, history_set{"doc.txt"});
 }
 
+// The same save made within one turn of the worker: the rename finds the new name on both sides and
+// the old on neither, so there is nothing to rename, and the new name's content still goes over.
+TEST_F(single_entry, an_editors_save_within_one_turn_under_realtime_rename_replicates_the_new_content) {
+    project.realtime_rename = true;
+    file(left_base() + "/doc.txt", 1000, 3);
+    file(right_base() + "/doc.txt", 1000, 3);
+    set_up(template_::mirror());
+    store_history(engine, {"doc.txt"}, {"doc.txt"});
+    bv::testing::write_file(left_base() + "/.doc.txt.swp", "new version");
+    fs::rename(left_base() + "/.doc.txt.swp", left_base() + "/doc.txt");
+
+    engine.sync_element(".doc.txt.swp");
+    engine.rename({".doc.txt.swp", "doc.txt"});
+    EXPECT_EQ(read_file(right_base() + "/doc.txt"), "new version");
+    for (const std::string& side : {left_base(), right_base()})
+        EXPECT_FALSE(fs::exists(side + "/.doc.txt.swp")) << side;
+    const auto [left, right] = stored_history();
+    EXPECT_EQ(left, history_set{"doc.txt"});
+    EXPECT_EQ(right, history_set{"doc.txt"});
+}
+
 class folder_rename : public single_entry, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(folder_rename, a_renamed_folder_arrives_with_its_content_and_the_old_one_goes) {
