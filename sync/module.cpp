@@ -84,11 +84,13 @@ void module::sync() {
     begin_run();
     do {
         analyze();
-        retire_history();
-        prepare_snapshot();
-        execute();
-        release_snapshot();
-        save_history();
+        if (!refuse_empty_side()) {
+            retire_history();
+            prepare_snapshot();
+            execute();
+            release_snapshot();
+            save_history();
+        }
         write_stats();
     } while (next_pair());
     run_post_sync();
