@@ -57,6 +57,9 @@ void module::retire_history() {
 }
 
 bool module::refuse_empty_side() {
+    // A listing that an abort cut short says nothing of what the side holds; the run ends unexecuted.
+    if (aborted())
+        return false;
     for (const bool left_side : {true, false}) {
         const history_set& seen = left_side ? left_history : right_history;
         const int other_side_removal = left_side ? element::remove_right : element::remove_left;
