@@ -60,6 +60,8 @@ void fill(const struct stat& info, file_status& out) {
     out.changed = {static_cast<std::int64_t>(info.st_ctim.tv_sec),
                    static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
     out.device = static_cast<std::uint64_t>(info.st_dev);
+    out.inode = static_cast<std::uint64_t>(info.st_ino);
+    out.owner = static_cast<std::uint32_t>(info.st_uid);
 }
 
 timespec to_timespec(const file_time& t) {

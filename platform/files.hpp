@@ -27,6 +27,8 @@ struct file_status {
     file_time modified;
     file_time changed;         // the last change of the data or of the entry's own record (ctime)
     std::uint64_t device = 0;  // the file system that holds the entry
+    std::uint64_t inode = 0;   // the entry's number on that file system
+    std::uint32_t owner = 0;   // the owning user's id
 };
 
 // An open base folder, opened following links as the user named it. Every call that takes one

@@ -3,11 +3,13 @@
 #include "platform/paths.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <string>
 
 namespace bv::platform {
 namespace {
@@ -31,7 +33,53 @@ bool has_form(std::string_view name, std::string_view prefix, std::size_t hex_di
     return true;
 }
 
+// The pid in a name of either form; 0 for any other name.
+long pid_of(std::string_view name) {
+    if (!is_temporary_name(name))
+        return 0;
+    name.remove_prefix(std::string_view(".zarn-copy-").size());
+    long pid = 0;
+    for (const char c : name.substr(0, name.find('-'))) {
+        if (pid > 100000000)
+            return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+// The executable a process runs, without the mark of one replaced since it started; empty when it
+// cannot be read.
+std::string executable_of(const std::string& process) {
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(("/proc/" + process + "/exe").c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+        return {};
+    target.resize(static_cast<std::size_t>(length));
+    constexpr std::string_view replaced = " (deleted)";
+    if (target.size() > replaced.size() && target.ends_with(replaced))
+        target.resize(target.size() - replaced.size());
+    return target;
+}
+
 }  // namespace
+
+bool is_abandoned_temporary(std::string_view name, std::uint32_t owner) {
+    const long pid = pid_of(name);
+    if (pid <= 0 || owner != static_cast<std::uint32_t>(::geteuid()))
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    if (pid == static_cast<long>(::getpid()))
+        return false;
+    const std::string own = executable_of("self");
+    errno = 0;
+    const std::string other = executable_of(std::to_string(pid));
+    // A process whose executable cannot be read may be this program under another user: it stays.
+    // A process that ended meanwhile, or has ended and not yet been reaped, has no executable.
+    if (other.empty())
+        return errno == ENOENT;
+    return !own.empty() && other != own;
+}
 
 std::string copy_temporary_name(unsigned long long random) {
     char name[64];

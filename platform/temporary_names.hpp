@@ -2,6 +2,7 @@
 // the file system has no unnamed files, and a saved record. Callable from any thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ std::string save_temporary_name(unsigned random);
 // True for a name of either form, whichever process made it: a leftover of a killed copy or save is
 // never a user's file.
 bool is_temporary_name(std::string_view name);
+
+// True for a name of either form that a process made which is no longer this program at work: no
+// process has its pid, or that process runs another executable. Such a file, owned by owner, is left
+// over by a killed copy or save and may be removed, where owner is the effective user.
+bool is_abandoned_temporary(std::string_view name, std::uint32_t owner);
 
 enum class temporary_kind { copy, save };
 

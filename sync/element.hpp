@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sync/filesystem/entry.hpp"
+
 namespace bv::sync {
 
 struct element {
@@ -14,6 +16,11 @@ struct element {
         std::string full_path;
         std::int64_t time = 0;  // last-write time, Unix seconds
         std::int64_t size = 0;  // bytes; 0 for folders
+        // The rest of the version of a file as the listing read it; inode 0 where it was not read.
+        std::int64_t nanoseconds = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t device = 0;
+        filesystem::file_version version() const { return {size, time, nanoseconds, inode, device}; }
     };
 
     enum state : int {

@@ -94,11 +94,13 @@ void module::sync() {
     do {
         const auto lock = lock_pair();
         analyze();
-        retire_history();
-        prepare_snapshot();
-        execute();
-        release_snapshot();
-        save_history();
+        if (!refuse_empty_side()) {
+            retire_history();
+            prepare_snapshot();
+            execute();
+            release_snapshot();
+            save_history();
+        }
         write_stats();
     } while (next_pair());
     run_post_sync();

@@ -94,8 +94,11 @@ class module {
         int unwritten_logs = 0;     // log files that could not be written
         int unsent_reports = 0;     // e-mail reports that were not sent
         int failed_commands = 0;    // pre- or waited-for post-sync commands that failed or did not start
+        int refused_pairs = 0;      // pairs not executed because a side that had entries listed none
         bool any() const {
-            return unread_folders + unsaved_histories + unwritten_logs + unsent_reports + failed_commands > 0;
+            return unread_folders + unsaved_histories + unwritten_logs + unsent_reports + failed_commands +
+                       refused_pairs >
+                   0;
         }
     };
 
@@ -202,6 +205,10 @@ class module {
     // anything in the pair, so that a run that never gets to save them leaves no history that could
     // take a later new entry for a deleted one. Throws core::run_refused when they cannot be removed.
     void retire_history();
+    // True, with its line on the error channel, when a side listed no entry although its history holds
+    // some and the plan would remove or replace entries on the other side: an unmounted or emptied
+    // folder would otherwise be mirrored onto the full one. The pair is then not executed.
+    bool refuse_empty_side();
     void save_history();
     void update_history(const std::string& relative_path);
 

@@ -272,8 +272,12 @@ void module::fill_entry_info(element& item, const filesystem::entry* left, const
                               element::side& entry) {
         if (listed != nullptr && listed->listed.read) {
             entry.time = listed->listed.time;
-            if (!item.is_folder)
+            if (!item.is_folder) {
                 entry.size = listed->listed.size;
+                entry.nanoseconds = listed->listed.nanoseconds;
+                entry.inode = listed->listed.inode;
+                entry.device = listed->listed.device;
+            }
             return;
         }
         entry.time = side.get_time(entry.full_path);

@@ -81,7 +81,8 @@ class module::pooled_copies {
             write_lines(copies_.front());
         target.start_copy(queue_, source, item.relative_path,
                           (item.action & replaced_side) ? filesystem::copy_mode::replacement
-                                                        : filesystem::copy_mode::new_entry);
+                                                        : filesystem::copy_mode::new_entry,
+                          (to_right ? item.right : item.left).version());
         return true;
     }
 
@@ -266,7 +267,8 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
         (item.action & element::remove_right) && (item.action & element::copy_left_to_right);
     // Answers false when the file stays: the element then has its error, and nothing replaces the file.
     const auto remove = [&](filesystem::directory& side, filesystem::directory* backup,
-                            const std::string& full, bool replaced) {
+                            const element::side& listed, bool replaced) {
+        const std::string& full = listed.full_path;
         if (backed_up) {
             core::verbose << "Backup: '" + full + "' ...\n";
             backup->backup_from(side, item.relative_path);
@@ -274,7 +276,7 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
         write_removal_line(full);
         if (replaced)
             return true;
-        if (const filesystem::error_code code = side.remove(full); code != 0) {
+        if (const filesystem::error_code code = side.remove(full, listed.version()); code != 0) {
             write_error_line(code);
             element_done(item, code);
             return false;
@@ -282,19 +284,19 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
         return true;
     };
     if ((item.action & element::remove_left) &&
-        !remove(*left_directory, left_backup, item.left.full_path, replace_left))
+        !remove(*left_directory, left_backup, item.left, replace_left))
         return;
     if ((item.action & element::remove_right) &&
-        !remove(*right_directory, right_backup, item.right.full_path, replace_right))
+        !remove(*right_directory, right_backup, item.right, replace_right))
         return;
 
     const auto copy = [&item](const std::string& from, const std::string& to, filesystem::directory& target,
                               const filesystem::directory& source, history_set& target_history,
-                              bool replaced) {
+                              const element::side& replaced_side, bool replaced) {
         write_copy_line(item, from, to);
         try {
             if (replaced)
-                target.replace_from(source, item.relative_path);
+                target.replace_from(source, item.relative_path, replaced_side.version());
             else
                 target.copy_from(source, item.relative_path);
         } catch (filesystem::error_code) {
@@ -304,10 +306,10 @@ void module::execute_file(const element& item, filesystem::directory* left_backu
     };
     if (item.action & element::copy_left_to_right)
         copy(base_folder(true), base_folder(false), *right_directory, *left_directory, right_history,
-             replace_right);
+             item.right, replace_right);
     if (item.action & element::copy_right_to_left)
         copy(base_folder(false), base_folder(true), *left_directory, *right_directory, left_history,
-             replace_left);
+             item.left, replace_left);
     element_done(item, 0);
 }
 

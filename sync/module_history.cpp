@@ -2,7 +2,9 @@
 // use before the pair changes, and written after a pair of a synchronisation from a fresh listing of
 // both sides, after a single-entry synchronisation for its one name. A set that cannot be brought up
 // to date leaves no stored set of the pair behind: the next run then takes one-sided entries for new.
+#include <algorithm>
 #include <exception>
+#include <string>
 
 #include "core/application.hpp"
 #include "core/exception.hpp"
@@ -52,6 +54,42 @@ void module::retire_history() {
     if (!error.empty())
         throw core::run_refused("The history of the folder pair " + pair_text() +
                                 " cannot be taken out of use: " + error);
+}
+
+bool module::refuse_empty_side() {
+    // A listing that an abort cut short says nothing of what the side holds; the run ends unexecuted.
+    if (aborted())
+        return false;
+    for (const bool left_side : {true, false}) {
+        const history_set& seen = left_side ? left_history : right_history;
+        const int other_side_removal = left_side ? element::remove_right : element::remove_left;
+        const auto has_side = [left_side](const element& item) {
+            return left_side ? item.has_left() : item.has_right();
+        };
+        const auto removes_other = [other_side_removal](const element& item) {
+            return (item.action & other_side_removal) != 0;
+        };
+        if (seen.empty() || std::any_of(elements.begin(), elements.end(), has_side) ||
+            std::none_of(elements.begin(), elements.end(), removes_other))
+            continue;
+        ++faults_.refused_pairs;
+        std::string files[2] = {history_name(true) + ".zarn.history", history_name(false) + ".zarn.history"};
+        try {
+            const core::application::history_store store(core::application::profile());
+            files[0] = store.path(history_name(true));
+            files[1] = store.path(history_name(false));
+        } catch (...) {
+            // The names alone still say which files they are, in the profile's projects folder.
+        }
+        core::err << "The folder pair " + pair_text() + " was not synchronised: its " +
+                         (left_side ? "left" : "right") + " folder is empty, although " +
+                         std::to_string(seen.size()) +
+                         " entries were seen there at the last synchronisation. Nothing was synchronised "
+                         "for this pair. If the folder was emptied on purpose, remove its history files '" +
+                         files[0] + "' and '" + files[1] + "' to let the next run go ahead as a first run.\n";
+        return true;
+    }
+    return false;
 }
 
 void module::save_history() {

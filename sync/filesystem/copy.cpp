@@ -26,9 +26,16 @@ bool same_version(const platform::file_status& a, const platform::file_status& b
 
 }  // namespace
 
+bool is_version(const platform::file_status& status, const file_version& listed) {
+    return status.kind == platform::entry_kind::file &&
+           file_version{status.size, status.modified.seconds, status.modified.nanoseconds, status.inode,
+                        status.device} == listed;
+}
+
 void copy_file(platform::files& files, const platform::base_folder& source_base,
                const platform::base_folder& reading_base, const std::string& source,
-               const platform::base_folder& target_base, const std::string& target, copy_mode mode) {
+               const platform::base_folder& target_base, const std::string& target, copy_mode mode,
+               const file_version& listed) {
     // An existing target is refused before anything is touched, so both files stay as they were.
     platform::file_status existing;
     if (mode == copy_mode::new_entry && files.status(target_base, target, existing) == 0)
@@ -56,6 +63,11 @@ void copy_file(platform::files& files, const platform::base_folder& source_base,
     if (!same_version(before, after))
         throw static_cast<error_code>(source_changed_error);
     check(output->set_time(before.modified));
+    if (mode == copy_mode::replacement && listed.known()) {
+        platform::file_status now;
+        if (files.status(target_base, target, now) != 0 || !is_version(now, listed))
+            throw static_cast<error_code>(target_changed_error);
+    }
     check(mode == copy_mode::replacement ? output->replace(platform::leaf_of(target))
                                          : output->publish(platform::leaf_of(target)));
 }

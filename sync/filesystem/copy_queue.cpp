@@ -10,7 +10,7 @@ void copy_job::run() const {
         throw refused;
     if (files != nullptr)
         copy_file(*files, *source_base, snapshot ? *snapshot : *source_base, relative, *target_base, relative,
-                  mode);
+                  mode, listed);
 }
 
 copy_queue::copy_queue(unsigned threads) : limit_(threads) {}

@@ -27,6 +27,7 @@ struct copy_job {
     const platform::base_folder* target_base = nullptr;
     std::string relative;
     copy_mode mode = copy_mode::new_entry;
+    file_version listed;     // of the file that a replacement takes the place of, when known
     error_code refused = 0;  // a failure found before anything was touched
 
     // Throws the error_code of the step that failed.

@@ -57,7 +57,9 @@ class directory : public core::abortable {
     virtual std::int64_t get_time(const std::string& full) const = 0;
     virtual std::int64_t get_size(const std::string& full) const = 0;
     // Answers 0 when the entry is gone (also when it was already missing), else the failure's code.
-    virtual error_code remove(const std::string& full) = 0;
+    // Given the version that a listing read of a file, removes only that version: a file changed since,
+    // or gone, or no longer a file, stays and answers target_changed_error.
+    virtual error_code remove(const std::string& full, const file_version& listed = {}) = 0;
     virtual void remove_relative(const std::string& relative) = 0;
     virtual void create_directory(const std::string& full) = 0;
     // Answers 0 when the folder exists afterwards, else the failure's code.
@@ -69,8 +71,10 @@ class directory : public core::abortable {
     virtual void copy_from(const directory& source, const std::string& relative) = 0;
     virtual void backup_from(const directory& source, const std::string& relative) = 0;
     // Like copy_from, but the complete copy takes the place of the file here by one rename: the old file
-    // stays as it was until then, also when the copy fails.
-    virtual void replace_from(const directory& source, const std::string& relative) = 0;
+    // stays as it was until then, also when the copy fails. Given the version that a listing read of the
+    // old file, only that version is replaced (see copy_file).
+    virtual void replace_from(const directory& source, const std::string& relative,
+                              const file_version& listed = {}) = 0;
 
     bool file_passes(const std::string& name) const;
     bool folder_passes(const std::string& name) const;

@@ -16,7 +16,8 @@ constexpr std::int64_t zero_file_time = -11644473600;
 entry::status_read as_read(int error, const platform::file_status& status) {
     if (error != 0 || status.kind != platform::entry_kind::file)
         return {true, zero_file_time, 0};
-    return {true, status.modified.seconds, status.size};
+    return {true,         status.modified.seconds, status.size, status.modified.nanoseconds, status.inode,
+            status.device};
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ void local_directory::list_folder(const listing_context& context, folder_tree& l
     }
     for (;;) {
         listed_name found;
-        const next_entry read = read_next(*listing, found);
+        const next_entry read = read_next(context, *listing, found);
         if (read == next_entry::end || read == next_entry::failed) {
             end_level(level, read == next_entry::failed, {});
             return;
@@ -143,7 +144,8 @@ std::string local_directory::unopened_line(const listing_context& context, int e
            (context.folder.empty() ? context.root : platform::join_path(context.root, context.folder)) + "\n";
 }
 
-local_directory::next_entry local_directory::read_next(platform::folder_listing& listing,
+local_directory::next_entry local_directory::read_next(const listing_context& context,
+                                                       platform::folder_listing& listing,
                                                        listed_name& out) const {
     platform::entry_kind kind;
     // Ends the listing like its normal end, but what was not read must not count as absent.
@@ -152,8 +154,16 @@ local_directory::next_entry local_directory::read_next(platform::folder_listing&
     if (out.name.empty())
         return next_entry::end;
     // A leftover of a killed copy or save is the program's own, never a user's file.
-    if (kind == platform::entry_kind::other || platform::is_temporary_name(out.name))
+    if (kind == platform::entry_kind::other)
         return next_entry::passed_over;
+    if (platform::is_temporary_name(out.name)) {
+        platform::file_status status;
+        if (kind == platform::entry_kind::file && listing.status(out.name, status) == 0 &&
+            status.kind == platform::entry_kind::file &&
+            platform::is_abandoned_temporary(out.name, status.owner))
+            files_.remove_file(*base_, platform::join_path(context.folder, out.name));
+        return next_entry::passed_over;
+    }
     out.is_folder = kind == platform::entry_kind::folder;
     if (!(out.is_folder ? folder_passes(out.name) : file_passes(out.name)))
         return next_entry::passed_over;
@@ -227,13 +237,17 @@ std::int64_t local_directory::get_size(const std::string& full) const {
     return read_entry(full).size;
 }
 
-error_code local_directory::remove(const std::string& full) {
+error_code local_directory::remove(const std::string& full, const file_version& listed) {
     std::string relative;
     if (!below_base(full, relative))
         return EXDEV;
     platform::file_status status;
-    if (const int code = raw_status(relative, status); code != 0)
-        return code == ENOENT ? 0 : static_cast<error_code>(code);
+    const int found = raw_status(relative, status);
+    // A file that is no longer the one listed holds what the plan was not made from.
+    if (listed.known() && (found != 0 || !is_version(status, listed)))
+        return target_changed_error;
+    if (found != 0)
+        return found == ENOENT ? 0 : static_cast<error_code>(found);
     files_.clear_read_only(*base_, relative);
     const int code = status.kind == platform::entry_kind::folder ? files_.remove_folder(*base_, relative)
                                                                  : files_.remove_file(*base_, relative);
@@ -241,7 +255,7 @@ error_code local_directory::remove(const std::string& full) {
 }
 
 void local_directory::remove_relative(const std::string& relative) {
-    remove(full_path(relative));
+    remove(full_path(relative), {});
 }
 
 void local_directory::create_directory(const std::string& full) {
@@ -338,9 +352,10 @@ std::string local_directory::leaf(const std::string& path) const {
     return platform::leaf_of(path);
 }
 
-copy_job local_directory::prepare_copy(const directory& source, const std::string& relative,
-                                       copy_mode mode) const {
+copy_job local_directory::prepare_copy(const directory& source, const std::string& relative, copy_mode mode,
+                                       const file_version& listed) const {
     copy_job job;
+    job.listed = listed;
     const auto* local = dynamic_cast<const local_directory*>(&source);
     if (local == nullptr)
         return job;
@@ -368,16 +383,17 @@ copy_job local_directory::prepare_copy(const directory& source, const std::strin
 }
 
 void local_directory::start_copy(copy_queue& queue, const directory& source, const std::string& relative,
-                                 copy_mode mode) {
-    queue.start(prepare_copy(source, relative, mode));
+                                 copy_mode mode, const file_version& listed) {
+    queue.start(prepare_copy(source, relative, mode, listed));
 }
 
 void local_directory::copy_from(const directory& source, const std::string& relative) {
-    prepare_copy(source, relative, copy_mode::new_entry).run();
+    prepare_copy(source, relative, copy_mode::new_entry, {}).run();
 }
 
-void local_directory::replace_from(const directory& source, const std::string& relative) {
-    prepare_copy(source, relative, copy_mode::replacement).run();
+void local_directory::replace_from(const directory& source, const std::string& relative,
+                                   const file_version& listed) {
+    prepare_copy(source, relative, copy_mode::replacement, listed).run();
 }
 
 void local_directory::backup_from(const directory& source, const std::string& relative) {

@@ -48,7 +48,7 @@ class local_directory : public directory {
     void set_time(const std::string& full, std::int64_t seconds) override;
     std::int64_t get_time(const std::string& full) const override;
     std::int64_t get_size(const std::string& full) const override;
-    error_code remove(const std::string& full) override;
+    error_code remove(const std::string& full, const file_version& listed = {}) override;
     void remove_relative(const std::string& relative) override;
     void create_directory(const std::string& full) override;
     error_code create_relative(const std::string& relative) override;
@@ -58,10 +58,12 @@ class local_directory : public directory {
     std::string leaf(const std::string& path) const override;
     void copy_from(const directory& source, const std::string& relative) override;
     void backup_from(const directory& source, const std::string& relative) override;
-    void replace_from(const directory& source, const std::string& relative) override;
+    void replace_from(const directory& source, const std::string& relative,
+                      const file_version& listed = {}) override;
     // The copy of copy_from, or of replace_from for a replacement, made on the queue's threads; the
     // queue answers its failure in its turn.
-    void start_copy(copy_queue& queue, const directory& source, const std::string& relative, copy_mode mode);
+    void start_copy(copy_queue& queue, const directory& source, const std::string& relative, copy_mode mode,
+                    const file_version& listed = {});
 
   private:
     struct listing_context {
@@ -83,8 +85,10 @@ class local_directory : public directory {
         bool is_folder = false;
         entry::status_read listed;
     };
-    // The next name of the folder, with its status read when it is kept.
-    next_entry read_next(platform::folder_listing& listing, listed_name& out) const;
+    // The next name of the folder, with its status read when it is kept. A hidden temporary file that
+    // a killed copy or save left there is removed on the way, so that it keeps no folder from going.
+    next_entry read_next(const listing_context& context, platform::folder_listing& listing,
+                         listed_name& out) const;
     // The entry of a kept name; its texts are allocated by the calling thread, which keeps them.
     entry make_entry(const listing_context& context, const listed_name& found) const;
     static listing_context below(const listing_context& context, const std::string& name);
@@ -98,7 +102,8 @@ class local_directory : public directory {
     // Time and size of an entry by its full path, as get_time and get_size answer them.
     entry::status_read read_entry(const std::string& full) const;
     void create_levels(const std::string& full);
-    copy_job prepare_copy(const directory& source, const std::string& relative, copy_mode mode) const;
+    copy_job prepare_copy(const directory& source, const std::string& relative, copy_mode mode,
+                          const file_version& listed) const;
 
     platform::files& files_;
     vss& shadow_;

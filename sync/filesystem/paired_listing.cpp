@@ -159,7 +159,7 @@ class local_directory::listing_pool {
                 std::uint32_t passed_over = 0;
                 while (!job.state.stopped.load(std::memory_order_relaxed)) {
                     listed found;
-                    const next_entry read = job.side.read_next(*listing, found.value);
+                    const next_entry read = job.side.read_next(job.context, *listing, found.value);
                     if (read == next_entry::end || read == next_entry::failed) {
                         failed = read == next_entry::failed;
                         if (passed_over > 0)

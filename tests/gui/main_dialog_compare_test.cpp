@@ -493,6 +493,24 @@ class main_dialog_compare_test : public QObject {
         QVERIFY(boxes.script_done());
     }
 
+    void a_left_made_again_on_yes_removes_nothing_on_the_right() {
+        box_recorder boxes;
+        open_window();
+        select("Other");
+        synchronise(boxes, window->projectSynchronizeButton);
+        QCOMPARE(tree_of(e), tree_of(d));
+        // The left folder is gone (an unmounted disk) and made again, empty, on the question's Yes.
+        fs::remove_all(d);
+        const std::size_t before = boxes.calls.size();
+        boxes.answer_box(0).answer_box(0).answer_box(0);
+        window->projectSynchronizeButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.calls.size(), before + 3, run_timeout);
+        QCOMPARE(boxes.calls[before + 1].title, QString("Question"));
+        QVERIFY(fs::is_directory(d) && fs::is_empty(d));
+        QCOMPARE(tree_of(e), (std::map<std::string, std::string>{{"other.txt", "other"}}));
+        QVERIFY(boxes.script_done());
+    }
+
     void the_sync_page_names_the_template_and_the_folders_data() {
         QTest::addColumn<int>("sync_type");
         QTest::addColumn<bool>("has_right");

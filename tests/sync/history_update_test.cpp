@@ -133,8 +133,11 @@ TEST_F(history_after_sync, a_sync_merges_what_both_sides_hold_into_the_stored_se
 }
 
 TEST_F(history_after_sync, mirror_copies_a_new_file_that_takes_the_name_of_one_deleted_before) {
-    for (const std::string& base : {left_base(), right_base()})
+    // The left side keeps an entry: an emptied side is never mirrored.
+    for (const std::string& base : {left_base(), right_base()}) {
         file(base + "/notes.txt", 1000);
+        file(base + "/kept.txt", 1000);
+    }
     module engine;
     engine.set_project(project);
     engine.set_template(template_::mirror());
@@ -269,8 +272,10 @@ TEST_F(history_after_sync, a_run_killed_before_or_between_its_history_saves_neve
 // The projects folder becomes a small tmpfs in a private mount namespace of a child process, and the
 // disk fills up when the history is about to be written.
 TEST_F(history_after_sync, a_full_disk_during_the_history_save_leaves_no_history_to_delete_a_new_file) {
-    for (const std::string& base : {left_base(), right_base()})
+    for (const std::string& base : {left_base(), right_base()}) {
         file(base + "/b.txt", 1000);
+        file(base + "/kept.txt", 1000);
+    }
     const std::string left = left_base(), right = right_base();
     // Answers the number of failed checks, 77 where no tmpfs can be had.
     const auto scenario = [&]() -> int {

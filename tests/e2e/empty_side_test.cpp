@@ -1,0 +1,123 @@
+// A side that lists empty although its history names entries, through the built program: an unmounted
+// or emptied folder is never mirrored onto the full side. The pair is refused with status 2 and its
+// history kept; a first run and the project's other pairs run as before.
+#include <gtest/gtest.h>
+
+#include "app/nogui.hpp"
+#include "sync/history.hpp"
+#include "tests/e2e/zarn_fixture.hpp"
+
+namespace bv::e2e {
+namespace {
+
+constexpr std::int64_t t0 = 1700000000;
+
+const tree content = {
+    {"a.txt", {false, "left", t0}}, {"sub", {true, {}, 0}}, {"sub/s.txt", {false, "s", t0}}};
+
+class empty_side : public zarn_test {
+  protected:
+    // The stored history files of the profile, by name, with their bytes.
+    static std::map<std::string, std::string> histories() {
+        std::map<std::string, std::string> found;
+        const fs::path folder = core::application::history_store(core::application::profile()).folder();
+        if (fs::exists(folder))
+            for (const auto& item : fs::directory_iterator(folder))
+                if (item.path().extension() == ".history")
+                    found[item.path().filename().string()] = read_file(item.path());
+        return found;
+    }
+    static std::string history_path(const std::string& project, const fs::path& own, const fs::path& other) {
+        return core::application::history_store(core::application::profile())
+            .path(sync::history_record_name(project, sync::history_checksum(own.string()),
+                                            sync::history_checksum(other.string())));
+    }
+    static std::string refusal(const std::string& project, const fs::path& l, const fs::path& r,
+                               const std::string& side = "left") {
+        return "The folder pair '" + l.string() + "' - '" + r.string() + "' was not synchronised: its " +
+               side +
+               " folder is empty, although 3 entries were seen there at the "
+               "last synchronisation. Nothing was synchronised for this pair. If the folder was emptied on "
+               "purpose, remove its history files '" +
+               history_path(project, l, r) + "' and '" + history_path(project, r, l) +
+               "' to let the next run go ahead as a first run.\n";
+    }
+    void TearDown() override {
+        fs::remove_all(fs::path(core::application::history_store(core::application::profile()).folder()));
+        zarn_test::TearDown();
+    }
+};
+
+TEST_F(empty_side, an_emptied_left_is_never_mirrored_onto_the_right) {
+    for (const auto& [what, type] : {std::pair{"Mirror", 4}, std::pair{"Backup", 0}}) {
+        SCOPED_TRACE(what);
+        fs::remove_all(left);
+        fs::remove_all(right);
+        write_tree(left, content);
+        fs::create_directories(right);
+        const std::string file = save_project(what, type);
+        // A first run into an empty right copies everything.
+        auto result = zarn({"--nogui", "--project=" + file});
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(read_tree(right), content);
+        const auto stored = histories();
+
+        fs::remove_all(left);
+        fs::create_directories(left);
+        // The comparison still shows what the plan would do.
+        result = zarn({"--nogui", "--verbose", "--proj_nosync", "--project=" + file});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find("a.txt"), std::string::npos) << result.out;
+
+        result = zarn({"--nogui", "--project=" + file});
+        EXPECT_EQ(result.status, nogui::elements_failed);
+        EXPECT_EQ(result.err, refusal(what, left, right));
+        EXPECT_EQ(read_tree(right), content);
+        EXPECT_EQ(read_tree(left), tree{});
+        EXPECT_EQ(histories(), stored);
+        // Without the history the next run is a first run, which goes ahead as the template decides.
+        fs::remove(history_path(what, left, right));
+        fs::remove(history_path(what, right, left));
+        result = zarn({"--nogui", "--project=" + file});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(read_tree(left), read_tree(right));
+    }
+}
+
+TEST_F(empty_side, only_the_pair_with_the_empty_side_is_refused) {
+    const fs::path right2 = root / "right2";
+    write_tree(left, content);
+    fs::create_directories(right);
+    fs::create_directories(right2);
+    sync::project::version_1_1::object record;
+    record.name = "Two";
+    record.sync_type = 4;
+    record.left_folders = {left.string()};
+    record.right_folders = {right.string(), right2.string()};
+    record.folder_mode = 1;  // the left folder with each right folder in turn
+    record.recursive = true;
+    record.time_tolerance = 2;
+    const core::application::project_store projects(core::application::profile());
+    projects.save(record.name, record);
+    auto result = zarn({"--nogui", "--project=" + projects.path("Two")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(read_tree(right), content);
+    ASSERT_EQ(read_tree(right2), content);
+
+    // The first right folder is emptied (an unmounted disk); the left gains a file.
+    fs::remove_all(right);
+    fs::create_directories(right);
+    write_file(left / "new.txt", "new", t0);
+    result = zarn({"--nogui", "--project=" + projects.path("Two")});
+    EXPECT_EQ(result.status, nogui::elements_failed);
+    EXPECT_EQ(result.err, refusal("Two", left, right, "right"));
+    tree expected = content;
+    expected["new.txt"] = {false, "new", t0};
+    EXPECT_EQ(read_tree(left), expected);
+    EXPECT_EQ(read_tree(right), tree{});
+    EXPECT_EQ(read_tree(right2), expected);
+}
+
+}  // namespace
+}  // namespace bv::e2e
