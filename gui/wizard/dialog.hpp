@@ -122,7 +122,8 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     void show_folders(const side& which, const std::vector<std::string>& folders);
     // Every field into project, but last_sync, rotation_index and reserved.
     void take_fields();
-    // Saves project under its name and then erases the file of a different old name; false on any
+    // Takes what a run by another process stored under the old name since the project was loaded,
+    // saves project under its name and then erases the file of a different old name; false on any
     // failure, after which the old file is still there.
     bool store_project(const std::string& old_name);
     // Removes the job and launcher of the project as loaded, saves it and creates those of what is

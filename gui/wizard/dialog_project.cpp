@@ -24,6 +24,7 @@
 #include "gui/dialogs/templates.hpp"
 #include "gui/guard.hpp"
 #include "gui/modal.hpp"
+#include "gui/store_project.hpp"
 #include "gui/text.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "gui/wizard/dump.hpp"
@@ -266,6 +267,7 @@ void dialog::take_fields() {
 bool dialog::store_project(const std::string& old_name) {
     try {
         const core::application::project_store store(core::application::profile());
+        gui::take_later_run(project, old_name);
         // The old file goes only once the new one holds the project, or a rename whose file cannot
         // be written would lose it.
         if (!store.save_checked(project.name, project))
