@@ -32,8 +32,11 @@ void main_dialog::show_last_sync(project_item& row, const project_record& projec
 }
 
 QString main_dialog::damage_text(const project_record& project) {
-    return tr("The file of this project is damaged: it did not read whole (%1). Its settings past the "
-              "damage are not known, so the project is neither compared nor synchronized.")
+    // In lines, since the information does not wrap.
+    return tr("The file of this project is damaged:\n"
+              "it did not read whole (%1).\n"
+              "Its settings past the damage are not known,\n"
+              "so the project is neither compared nor synchronized.")
         .arg(to_qstring(project.read_error));
 }
 
