@@ -7,7 +7,10 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
 
@@ -17,7 +20,10 @@
 #include "gui/guard.hpp"
 #include "gui/help.hpp"
 #include "gui/modal.hpp"
+#include "gui/sync_view_items.hpp"
+#include "gui/text.hpp"
 #include "sync/data_store.hpp"
+#include "sync/stats.hpp"
 
 namespace bv::gui {
 
@@ -63,7 +69,7 @@ main_dialog::~main_dialog() {
     compare_worker.wait();
     sync_worker.wait();
     unregister_projects();
-    compareListview->removeEventFilter(this);
+    compareListview->viewport()->removeEventFilter(this);
 }
 
 void main_dialog::set_up_lists() {
@@ -81,12 +87,20 @@ void main_dialog::set_up_lists() {
     compareListview->setRootIsDecorated(false);
     compareListview->header()->setStretchLastSection(false);
     compareListview->setIconSize(QSize(80, 16));
-    compareListview->installEventFilter(this);
+    // The viewport is resized with the list and when the vertical scroll bar comes or goes.
+    compareListview->viewport()->installEventFilter(this);
+    // Each compare fills the list anew while its page is hidden.
+    connect(widgetStackMain, &QStackedWidget::currentChanged, this, [this] {
+        if (widgetStackMain->currentWidget() == comparePage)
+            layout_compare_columns();
+    });
 
     groupBox11->hide();
 
     syncActivityViewList->setHeaderLabels({tr("Location"), tr("Action"), tr("File name")});
     syncActivityViewList->setRootIsDecorated(false);
+    lay_out_actions_view();
+    align_statistics();
     syncErrorViewList->setHeaderLabels({tr("Object"), tr("Errors")});
     syncErrorViewList->setRootIsDecorated(false);
     syncFilenameProgress->setTextFormat(Qt::PlainText);
@@ -98,6 +112,31 @@ void main_dialog::set_up_lists() {
     view_filter->addButton(viewFilterOrphanButton, 2);
     view_filter->addButton(viewFilterEqualButton, 3);
     view_filter->addButton(viewFilterNewerButton, 4);
+}
+
+// Location and file name share what the actions leave: a long folder shows its start and its end.
+void main_dialog::lay_out_actions_view() {
+    syncActivityViewList->setTextElideMode(Qt::ElideMiddle);
+    QHeaderView* header = syncActivityViewList->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::Fixed);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    int action_width = header->sectionSizeHint(1);
+    const QFontMetrics metrics = syncActivityViewList->fontMetrics();
+    const int padding = 2 * syncActivityViewList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16;
+    for (const QString& text : sync_activity_view_item::action_texts())
+        action_width = std::max(action_width, metrics.horizontalAdvance(text) + padding);
+    header->resizeSection(1, action_width);
+}
+
+// One tab stop beyond the longest statistics label: every count then stands in one column.
+void main_dialog::align_statistics() {
+    const QFontMetricsF metrics(syncActivityList->document()->defaultFont());
+    qreal widest = 0;
+    for (const QString& line : to_qstring(sync::stats::write_text({})).split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line.section('\t', 0, 0)));
+    syncActivityList->setTabStopDistance(widest + 2 * metrics.horizontalAdvance(' '));
 }
 
 void main_dialog::connect_commands() {
@@ -150,7 +189,7 @@ void main_dialog::load_records() {
 }
 
 bool main_dialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == compareListview && event->type() == QEvent::Resize) {
+    if (watched == compareListview->viewport() && event->type() == QEvent::Resize) {
         layout_compare_columns();
         return false;
     }

@@ -65,6 +65,10 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
 
     // The project list (main_dialog_projects.cpp).
     void add_project_item(int position, const project_record& project);
+    // The row's last-sync cell as filling the list writes it.
+    void show_last_sync(project_item& row, const project_record& project);
+    // What the row's tip and the information say of a project whose file did not read whole.
+    static QString damage_text(const project_record& project);
     void fill_project_list();
     static void project_info_text(std::ostream& out, const project_record& project);
     bool project_name_used(const std::string& name) const;
@@ -139,6 +143,8 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     friend struct ::bv::testing::feedback_access;
 
     void set_up_lists();
+    void lay_out_actions_view();
+    void align_statistics();
     void connect_commands();
     void load_records();
 
@@ -189,7 +195,8 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     // progress is of another kind (a synchronisation posts the compare's stop at a pair's end).
     void end_run(run_kind kind);
     // Step 4 of the end of a synchronisation: the run's project takes the engine's rotation index and
-    // the time, is stored, and its row shows the time; a failed save is reported, the entry keeps both.
+    // the time (or a later run's that another process stored), is stored, and its row shows the
+    // time; a failed save is reported, the entry keeps both.
     void update_project_after_sync();
 
   private slots:

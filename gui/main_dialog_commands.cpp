@@ -51,6 +51,8 @@ void main_dialog::slot_edit_project() {
             project.proxy = own;
             current_item->setText(0, to_qstring(project.name));
             current_item->show_realtime(project.realtime);
+            // The wizard's save may have taken a later run from the file.
+            show_last_sync(*current_item, project);
             sync::project::tasks(project).create_proxy(preferences);
         }
     });
@@ -109,13 +111,14 @@ void main_dialog::slot_delete_project() {
 }
 
 // Each step after acceptance runs even when one before it failed, so that the registrations follow
-// the record as it now stands; a failed step shows its own box.
+// the record as it now stands; a failed step shows its own box. A project whose file did not read
+// whole can only fail: it keeps its file and its registrations as they are.
 void main_dialog::slot_project_info() {
     guarded(this, [this] {
         if (!take_selected_project())
             return;
         properties::dialog box(this, current(), preferences);
-        if (modal::exec(box) != QDialog::Accepted)
+        if (modal::exec(box) != QDialog::Accepted || !current_runnable())
             return;
         project_record& project = current();
         project_item* row = current_item;
@@ -125,6 +128,8 @@ void main_dialog::slot_project_info() {
         guarded(this, [&] { tasks.delete_shortcut(); });
         guarded(this, [&] { box.save_attributes(project); });
         row->show_realtime(project.realtime);
+        // The save may have taken a later run from the file.
+        show_last_sync(*row, project);
         guarded(this, [&] { tasks.create_proxy(preferences); });
         guarded(this, [&] {
             if (!tasks.create_schedule())
@@ -132,6 +137,7 @@ void main_dialog::slot_project_info() {
         });
         guarded(this, [&] { tasks.create_shortcut(); });
     });
+    slot_project_list_selection_changed();
 }
 
 void main_dialog::slot_zidaded_log() {

@@ -14,6 +14,7 @@
 #include "gui/modal.hpp"
 #include "gui/project_item.hpp"
 #include "gui/project_summary.hpp"
+#include "gui/store_project.hpp"
 #include "gui/text.hpp"
 #include "zidaded/tasks.hpp"
 
@@ -177,6 +178,9 @@ void main_dialog::start_sync() {
     syncLeftDirLabel->setText(tr("Left Folder:\t") + first_folder(project.left_folders));
     syncRightDirLabel->setText(tr("Right Folder:\t") + first_folder(project.right_folders));
     syncFilenameProgress->setText(tr("..."));
+    // The last run's bar would stay full until this run's first pair begins.
+    syncProgressBar->setRange(0, 100);
+    syncProgressBar->setValue(0);
     syncActivityList->clear();
     syncActivityViewList->clear();
     syncErrorViewList->clear();
@@ -203,12 +207,14 @@ void main_dialog::update_project_after_sync() {
         const int position = static_cast<int>(found - projects.begin());
         found->rotation_index = engine.get_project().rotation_index;
         found->last_sync = core::current_time();
+        take_later_run(*found, found->name);
         save_after_sync(*found);
 
         for (int i = 0; i < projectListview->topLevelItemCount(); ++i) {
             auto* row = dynamic_cast<project_item*>(projectListview->topLevelItem(i));
             if (row && row->position() == position)
-                row->setText(1, to_qstring(core::time_text(projects[position].last_sync)));
+                row->show_last_sync(projects[position].last_sync,
+                                    to_qstring(core::time_text(projects[position].last_sync)));
         }
         slot_project_list_selection_changed();
     });

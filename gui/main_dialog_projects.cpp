@@ -16,12 +16,28 @@
 namespace bv::gui {
 
 void main_dialog::add_project_item(int position, const project_record& project) {
-    const QString last_sync =
-        project.last_sync != 0 ? QLocale::system().toString(QDateTime::fromSecsSinceEpoch(project.last_sync),
-                                                            QLocale::ShortFormat)
-                               : tr("Never", "This apears in the main page for the last run date/time");
-    new project_item(position, projectListview, project.realtime, to_qstring(project.name), last_sync,
-                     QString());
+    auto* row = new project_item(position, projectListview, project.realtime, to_qstring(project.name),
+                                 QString(), QString());
+    show_last_sync(*row, project);
+    if (!project.read_whole)
+        row->show_damaged(damage_text(project));
+}
+
+void main_dialog::show_last_sync(project_item& row, const project_record& project) {
+    const QString text = project.last_sync != 0
+                             ? QLocale::system().toString(QDateTime::fromSecsSinceEpoch(project.last_sync),
+                                                          QLocale::ShortFormat)
+                             : tr("Never", "This apears in the main page for the last run date/time");
+    row.show_last_sync(project.last_sync, text);
+}
+
+QString main_dialog::damage_text(const project_record& project) {
+    // In lines, since the information does not wrap.
+    return tr("The file of this project is damaged:\n"
+              "it did not read whole (%1).\n"
+              "Its settings past the damage are not known,\n"
+              "so the project is neither compared nor synchronized.")
+        .arg(to_qstring(project.read_error));
 }
 
 void main_dialog::fill_project_list() {
@@ -47,6 +63,11 @@ void main_dialog::slot_project_list_selection_changed() {
     guarded(this, [this] {
         if (!take_selected_project()) {
             projectInfo->clear();
+            return;
+        }
+        if (!current().read_whole) {
+            projectInfo->setPlainText(to_qstring("- Project name          : " + current().name + "\n\n") +
+                                      damage_text(current()));
             return;
         }
         std::ostringstream summary;

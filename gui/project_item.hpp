@@ -5,6 +5,8 @@
 
 #include <QTreeWidgetItem>
 
+#include <cstdint>
+
 class QString;
 class QTreeWidget;
 
@@ -19,6 +21,14 @@ class project_item : public QTreeWidgetItem {
     int position() const { return position_; }
     // Image 33 while the project replicates in real time, 34 otherwise.
     void show_realtime(bool realtime);
+    // The last-sync cell shows the text and sorts by the time it stands for (0: never).
+    void show_last_sync(std::int64_t time, const QString& text);
+    // Marks the row of a project whose file did not read whole: a warning image beside its last sync
+    // and the reason as the tip of both cells.
+    void show_damaged(const QString& reason);
+
+    // By the last-sync time while the list is sorted by that column, else by the text.
+    bool operator<(const QTreeWidgetItem& other) const override;
 
   private:
     int position_;

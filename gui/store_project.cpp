@@ -21,4 +21,26 @@ bool store_project(const sync::project::version_1_1::object& project) {
     return false;
 }
 
+bool take_later_run(sync::project::version_1_1::object& project, const std::string& loaded_name) {
+    if (loaded_name.empty())
+        return false;
+    sync::project::version_1_1::object stored;
+    try {
+        const core::application::file_outcome outcome =
+            core::application::project_store(core::application::profile()).load(loaded_name, stored);
+        if (!outcome.found || !outcome.whole())
+            return false;
+    } catch (const core::application::data_bad_object&) {
+        return false;
+    } catch (const boost::filesystem::filesystem_error&) {
+        return false;
+    }
+    if (stored.last_sync <= project.last_sync)
+        return false;
+    project.last_sync = stored.last_sync;
+    if (stored.left_folders == project.left_folders && stored.right_folders == project.right_folders)
+        project.rotation_index = stored.rotation_index;
+    return true;
+}
+
 }  // namespace bv::gui

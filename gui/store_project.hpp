@@ -1,6 +1,9 @@
 // Storing one project record of a window in the running profile's project store, for the commands
-// that must report a record that did not reach its file. GUI thread.
+// that must report a record that did not reach its file, and taking into a window's record what a
+// run by another process (a timer, a launcher) stored since the window loaded it. GUI thread.
 #pragma once
+
+#include <string>
 
 #include "sync/project.hpp"
 
@@ -10,5 +13,12 @@ namespace bv::gui {
 // disk then), and for a record that did not read whole, which is never written, since it holds
 // defaults past the point where its file broke off and, stored, would read whole and run by them.
 bool store_project(const sync::project::version_1_1::object& project);
+
+// Called before a window stores its own record of a project that it loaded under `loaded_name`:
+// where that name's file reads whole and holds a later last_sync than the record, the record takes
+// it, and its rotation_index too while both name the same folders, so that the save never rolls back
+// what another run wrote. A missing, damaged or unreadable file gives nothing. Answers whether the
+// record took anything.
+bool take_later_run(sync::project::version_1_1::object& project, const std::string& loaded_name);
 
 }  // namespace bv::gui

@@ -1,6 +1,9 @@
 #include "gui/sync_view_items.hpp"
 
 #include <QCoreApplication>
+#include <QStringList>
+
+#include <iterator>
 
 #include "gui/text.hpp"
 #include "sync/filesystem/error_text.hpp"
@@ -9,15 +12,34 @@ namespace bv::gui {
 
 using progress_info = sync::module::progress_info;
 
+namespace {
+
+const char* const actions[] = {QT_TRANSLATE_NOOP("bv::gui::sync_activity_view_item", "Created"),
+                               QT_TRANSLATE_NOOP("bv::gui::sync_activity_view_item", "Replaced"),
+                               QT_TRANSLATE_NOOP("bv::gui::sync_activity_view_item", "Removed")};
+
+QString action_text(int index) {
+    return QCoreApplication::translate("bv::gui::sync_activity_view_item", actions[index]);
+}
+
+}  // namespace
+
 sync_activity_view_item::sync_activity_view_item(QTreeWidget* tree, const progress_info& info)
     : QTreeWidgetItem(tree) {
-    static const char* const actions[] = {QT_TRANSLATE_NOOP("bv::gui::sync_activity_view_item", "Created"),
-                                          QT_TRANSLATE_NOOP("bv::gui::sync_activity_view_item", "Replaced"),
-                                          QT_TRANSLATE_NOOP("bv::gui::sync_activity_view_item", "Removed")};
-    setText(0, to_qstring(info.location));
+    const QString location = to_qstring(info.location);
+    setText(0, location);
+    // The column elides the middle of a long folder.
+    setToolTip(0, location);
     if (info.action >= progress_info::created && info.action <= progress_info::removed)
-        setText(1, QCoreApplication::translate("bv::gui::sync_activity_view_item", actions[info.action - 1]));
+        setText(1, action_text(info.action - 1));
     setText(2, to_qstring(info.path));
+}
+
+QStringList sync_activity_view_item::action_texts() {
+    QStringList texts;
+    for (int i = 0; i < static_cast<int>(std::size(actions)); ++i)
+        texts << action_text(i);
+    return texts;
 }
 
 sync_error_view_item::sync_error_view_item(QTreeWidget* tree, const progress_info& info)

@@ -2,6 +2,7 @@
 // at the end of its tree. GUI thread only.
 #pragma once
 
+#include <QStringList>
 #include <QTreeWidgetItem>
 
 #include "sync/module.hpp"
@@ -10,10 +11,13 @@ class QTreeWidget;
 
 namespace bv::gui {
 
-// Location, action ("Created", "Replaced", "Removed"; empty for another action), file name.
+// Location (also the cell's tip), action ("Created", "Replaced", "Removed"; empty for another
+// action), file name.
 class sync_activity_view_item : public QTreeWidgetItem {
   public:
     sync_activity_view_item(QTreeWidget* tree, const sync::module::progress_info& info);
+    // The texts the action column may show, translated.
+    static QStringList action_texts();
 };
 
 // File name, and what failed with the system's message; empty for another action.

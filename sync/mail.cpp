@@ -1,14 +1,29 @@
 #include "sync/mail.hpp"
 
 #include <cstdint>
+#include <string>
 
 #include "core/smtp/client.hpp"
 #include "sync/credential.hpp"
 
 namespace bv::sync {
 
+namespace {
+
+constexpr int highest_port = 65535;
+
+}  // namespace
+
+std::string mail_settings_fault(const preferences::object& settings) {
+    if (settings.smtp_port < 1 || settings.smtp_port > highest_port)
+        return "The SMTP port " + std::to_string(settings.smtp_port) + " is outside 1-65535.";
+    return {};
+}
+
 bool send_mail(const preferences::object& settings, const std::string& subject, const std::string& body,
                std::chrono::milliseconds timeout) {
+    if (!mail_settings_fault(settings).empty())
+        return false;
     try {
         core::smtp::client mail;
         mail.timeout = timeout;

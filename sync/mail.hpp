@@ -10,9 +10,13 @@
 
 namespace bv::sync {
 
-// Whether the server accepted the message. The record's credentials are unprotected for the log-in,
-// which happens only when smtp_auth is set; every step of the dialogue gives up after the timeout.
-// Nothing is thrown: the client's own traces tell what went wrong.
+// Why the settings cannot reach a server, in the program's own words: a port outside 1-65535 (a
+// 16-bit port would take another number's low bits). "" when nothing stands in the way.
+std::string mail_settings_fault(const preferences::object& settings);
+
+// Whether the server accepted the message; settings with a fault send nothing. The record's credentials are
+// unprotected for the log-in, which happens only when smtp_auth is set; every step of the dialogue gives up
+// after the timeout. Nothing is thrown: the client's own traces tell what went wrong.
 bool send_mail(const preferences::object& settings, const std::string& subject, const std::string& body,
                std::chrono::milliseconds timeout);
 

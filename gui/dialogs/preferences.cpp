@@ -16,6 +16,7 @@
 #include "gui/modal.hpp"
 #include "gui/text.hpp"
 #include "sync/credential.hpp"
+#include "sync/mail.hpp"
 
 namespace bv::gui::preferences {
 
@@ -207,6 +208,12 @@ void dialog::sendTestEmailSlot() {
     guarded(this, [this] {
         record settings;
         widgets_to_preferences(settings);
+        // Nothing to send with: the box says why at once, with no sender thread.
+        if (const std::string fault = sync::mail_settings_fault(settings); !fault.empty()) {
+            modal::message(this, modal::icon::critical, tr("Mail failed"),
+                           tr("The test email has failed!") + "\n" + to_qstring(fault));
+            return;
+        }
         if (sender) {
             sender->wait();
             sender.reset();

@@ -70,6 +70,8 @@ void dialog::save_attributes(project_record& project) {
     project.shortcut = shortcut->isChecked();
     project.realtime = realtime->isChecked();
     project.schedule = schedule->isChecked();
+    if (project.read_whole)
+        take_later_run(project, project.name);
     if (!store_project(project))
         show_error(
             tr("There was an error saving the project! Please make sure you have sufficient disk space."));

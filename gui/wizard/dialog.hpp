@@ -122,7 +122,8 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     void show_folders(const side& which, const std::vector<std::string>& folders);
     // Every field into project, but last_sync, rotation_index and reserved.
     void take_fields();
-    // Saves project under its name and then erases the file of a different old name; false on any
+    // Takes what a run by another process stored under the old name since the project was loaded,
+    // saves project under its name and then erases the file of a different old name; false on any
     // failure, after which the old file is still there.
     // A history file that cannot be moved or removed throws core::run_refused naming it; nothing
     // changed then but the removal of histories that the project no longer reads.

@@ -24,6 +24,7 @@
 #include "gui/dialogs/templates.hpp"
 #include "gui/guard.hpp"
 #include "gui/modal.hpp"
+#include "gui/store_project.hpp"
 #include "gui/text.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "gui/wizard/dump.hpp"
@@ -268,6 +269,7 @@ bool dialog::store_project(const std::string& old_name) {
     try {
         const core::application::project_store store(core::application::profile());
         const bool renamed = !old_name.empty() && old_name != project.name;
+        gui::take_later_run(project, old_name);
         store_histories(old_name, false);
         // The old file goes only once the new one holds the project, or a rename whose file cannot
         // be written would lose it.

@@ -147,6 +147,16 @@ TEST_F(run_status, each_status_of_the_command_line_run) {
              store(prefs);
          },
          2, ""},
+        {"a report to a port outside 1-65535",
+         [](auto&, auto& prefs) {
+             prefs.mail_report = true;
+             prefs.smtp_server = "127.0.0.1";
+             prefs.smtp_port = 65536 + 25;
+             prefs.sender_address = "zarn@example.org";
+             prefs.recipient_address = "ann@example.org";
+             store(prefs);
+         },
+         2, "mail: The SMTP port 65561 is outside 1-65535. The report is not sent.\n"},
         {"a report that cannot be sent",
          [](auto&, auto& prefs) {
              prefs.mail_report = true;

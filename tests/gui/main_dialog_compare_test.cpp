@@ -5,16 +5,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -285,6 +288,64 @@ class main_dialog_compare_test : public QObject {
         }
         QCOMPARE(b_with_c.at("folder").image, image(6));
         QVERIFY(boxes.calls.empty());
+    }
+
+    // Each compare fills the list while its page is hidden: no resize comes to lay the columns out.
+    void every_compare_and_refresh_lays_out_the_columns() {
+        fs::resize_file(fs::path(b) / "only in B.txt", 123'456'789'012);
+        open_window();
+        QTreeWidget& list = *window->compareListview;
+        int first_size_width = 0;
+        const auto check_layout = [&] {
+            QCoreApplication::processEvents();
+            // No date or size is cut off.
+            for (int column : {1, 2, 5, 6})
+                for (int i = 0; i < list.topLevelItemCount(); ++i)
+                    QVERIFY(list.fontMetrics().horizontalAdvance(list.topLevelItem(i)->text(column)) + 6 <=
+                            list.columnWidth(column));
+            const QScrollBar* bar = list.verticalScrollBar();
+            const int rule = bv::gui::compare_name_width(
+                list.width(),
+                {list.columnWidth(1), list.columnWidth(2), list.columnWidth(5), list.columnWidth(6)},
+                bar->isVisible() ? bar->width() : 0);
+            QCOMPARE(list.columnWidth(0), rule);
+            QCOMPARE(list.columnWidth(4), rule);
+            QCOMPARE(list.columnWidth(3), 86);
+            QVERIFY(!list.horizontalScrollBar()->isVisible());
+        };
+        select("Photos");
+        compare_selected();
+        check_layout();
+        first_size_width = list.columnWidth(2);
+        window->compareLeftFolderList->setCurrentIndex(1);
+        window->compareRefreshButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(page(), window->comparePage, run_timeout);
+        check_layout();
+        QVERIFY(list.columnWidth(2) > first_size_width);  // B's big file has the longer size
+    }
+
+    // The bar of the run before stays full until a pair begins, behind the question that comes first.
+    void a_new_run_starts_with_an_empty_bar_also_behind_the_missing_folder_question() {
+        box_recorder boxes;
+        open_window();
+        select("Photos");
+        synchronise(boxes, window->projectSynchronizeButton);
+        QCOMPARE(window->syncProgressBar->value(), 100);
+        wait_for_runs();
+        window->mainPageButton->click();
+        fs::remove_all(c);
+        int value_at_question = -1;
+        boxes.before = [&](const bv::gui::modal::box& request) {
+            if (request.title == "Question")
+                value_at_question = window->syncProgressBar->value();
+        };
+        boxes.answer_box(0).answer_box(1).answer_box(0);
+        select("Photos");
+        window->projectSynchronizeButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.count("Error"), 1, run_timeout);
+        QVERIFY(boxes.script_done());
+        QCOMPARE(value_at_question, 0);
+        boxes.before = nullptr;
     }
 
     void synchronise_writes_back_into_the_project_and_rotates() {
@@ -621,6 +682,15 @@ class main_dialog_compare_test : public QObject {
         open_window();
         QVERIFY(row("Photos"));
         select("Photos");
+        // Marked in its row, and its information tells why instead of showing defaults as settings.
+        QVERIFY(!row("Photos")->icon(1).isNull());
+        QVERIFY(row("Other")->icon(1).isNull());
+        QVERIFY2(row("Photos")->toolTip(1).contains("stream error"), qPrintable(row("Photos")->toolTip(1)));
+        const QString information = window->projectInfo->toPlainText();
+        QVERIFY2(information.startsWith("- Project name          : Photos\n") &&
+                     information.contains("damaged") && information.contains("stream error") &&
+                     !information.contains("- Left directory"),
+                 qPrintable(information));
         boxes.answer_box(0).answer_box(0);
         for (QPushButton* command : {window->projectCompareButton, window->projectSynchronizeButton}) {
             const std::size_t calls = boxes.calls.size();

@@ -1,13 +1,19 @@
 // The main window's feedback of a synchronisation on real trees through the real event queue: the
 // activity lines and statistics, the action and error rows, the progress bar, the completion box and
 // the pause flag of real-time processing; and the effects of single events.
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSet>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -137,6 +143,47 @@ class main_dialog_feedback_test : public QObject {
         QCOMPARE(window->syncFilenameProgress->text(), QString("..."));
         QCOMPARE(fs::file_size(second / "changed.txt"), 12u);
         QVERIFY(!fs::exists(second / "extra.txt"));
+    }
+
+    // Two copies below one long folder: each row must show enough of its folder to tell them apart.
+    void the_counts_stand_in_one_column_and_each_location_shows_its_end() {
+        folder_pair trees;
+        const fs::path shared = trees.right().parent_path() / "a rather long shared folder for the backups";
+        const fs::path one = shared / "copy one", two = shared / "copy two";
+        fs::create_directories(one);
+        fs::create_directories(two);
+        folder_pair::write(trees.left(), "note.txt");
+        window->resize(801, 548);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->widgetStackMain->setCurrentWidget(window->syncPage);
+        pause_recorder boxes;
+        run_sync(mirror_project(trees.left(), {one, two}), boxes);
+
+        QTextDocument& text = *window->syncActivityList->document();
+        std::vector<qreal> counts_at;
+        for (QTextBlock line = text.begin(); line.isValid(); line = line.next()) {
+            const int tab = int(line.text().indexOf('\t'));
+            if (tab < 0)
+                continue;
+            text.documentLayout()->blockBoundingRect(line);
+            counts_at.push_back(line.layout()->lineForTextPosition(tab + 1).cursorToX(tab + 1));
+        }
+        QCOMPARE(counts_at.size(), 12u);  // six lines for each of the two pairs
+        QVERIFY(std::all_of(counts_at.begin(), counts_at.end(), [&](qreal x) { return x == counts_at[0]; }));
+
+        window->syncStat->setCurrentIndex(1);
+        const QTreeWidget& rows = *window->syncActivityViewList;
+        QCOMPARE(rows.textElideMode(), Qt::ElideMiddle);
+        const int width = rows.columnWidth(0) - 12;  // less the cell's margins
+        QSet<QString> shown;
+        for (int i = 0; i < rows.topLevelItemCount(); ++i) {
+            const QTreeWidgetItem& row = *rows.topLevelItem(i);
+            QCOMPARE(row.toolTip(0), row.text(0));
+            shown << rows.fontMetrics().elidedText(row.text(0), Qt::ElideMiddle, width);
+        }
+        QCOMPARE(rows.topLevelItemCount(), 2);
+        QCOMPARE(shown.size(), 2);
     }
 
     void the_pause_flag_ends_as_the_user_chose_data() {

@@ -13,10 +13,15 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "core/time.hpp"
 #include "gui/help.hpp"
@@ -126,6 +131,36 @@ class main_dialog_test : public QObject {
                 click_row(projects(), row);
                 QVERIFY(summary().startsWith("- Project name          : " + row->text(0) + "\n"));
             }
+        }
+    }
+
+    void the_last_sync_column_sorts_by_time() {
+        // Notes ran after Photos, but its short date text comes first.
+        bv::sync::project::object notes;
+        notes.name = "Notes";
+        notes.last_sync = 1'767'355'200;
+        notes.left_folders = {"/home/anna/Notes"};
+        notes.right_folders = {"/media/backup/Notes"};
+        bv::testing::store_project(notes);
+        window = std::make_unique<main_dialog>();
+        std::filesystem::remove(
+            bv::core::application::project_store(bv::core::application::profile()).path("Notes"));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(row_of(projects(), "Notes")->text(1) < row_of(projects(), "Photos")->text(1));
+
+        const std::map<QString, std::int64_t> times{
+            {"Data", 0}, {"Mail", 0}, {"Photos", 1'766'700'000}, {"Notes", notes.last_sync}};
+        QHeaderView* header = projects().header();
+        for (int click = 0; click < 2; ++click) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+            QCOMPARE(header->sortIndicatorSection(), 1);
+            std::vector<std::int64_t> shown;
+            for (const QString& name : bv::testing::row_names(projects()))
+                shown.push_back(times.at(name));
+            if (header->sortIndicatorOrder() == Qt::DescendingOrder)
+                std::reverse(shown.begin(), shown.end());
+            QVERIFY(std::is_sorted(shown.begin(), shown.end()));
         }
     }
 

@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -174,6 +176,29 @@ class main_dialog_wizard_commands_test : public QObject {
         QCOMPARE(seam.calls[0].text, QStringLiteral("basic_wizard_dialog"));
         QCOMPARE(seam.calls[0].parent, window.get());
         QCOMPARE(bv::testing::row_names(list()), QStringList({"Archive", "Photos"}));
+    }
+
+    // A timer ran Docs while the window was open; its time stays through an edit that renames it.
+    void an_edit_keeps_the_time_a_run_by_another_process_stored() {
+        create_docs();
+        project_record behind = bv::testing::stored_project("Docs");
+        behind.last_sync = 1'766'900'000;
+        behind.rotation_index = 1;
+        bv::testing::store_project(behind);
+        bv::testing::click_row(list(), row("Docs"));
+        modal_recorder seam;
+        seam.answer_dialog(finish_after([](wizard& edited) { edited.projectName->setText("Papers"); }));
+        window->projectModifyButton->click();
+        QVERIFY(seam.script_done());
+
+        const project_record stored = bv::testing::stored_project("Papers");
+        QCOMPARE(stored.last_sync, behind.last_sync);
+        QCOMPARE(stored.rotation_index, 1);
+        QVERIFY(!fs::exists(bv::testing::project_file("Docs")));
+        QCOMPARE(main_dialog_access::projects(*window).back().last_sync, behind.last_sync);
+        QCOMPARE(row("Papers")->text(1),
+                 QLocale::system().toString(QDateTime::fromSecsSinceEpoch(behind.last_sync),
+                                            QLocale::ShortFormat));
     }
 
     void a_rename_moves_the_file_launcher_job_and_replication() {

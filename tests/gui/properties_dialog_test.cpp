@@ -2,18 +2,22 @@
 // Information tab shows, the three registrations switched and renewed on OK, Cancel changing nothing,
 // "&Advanced" leading to the wizard, and a save or a schedule that fails.
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "core/time.hpp"
 #include "gui/dialogs/properties.hpp"
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
@@ -266,14 +270,87 @@ class properties_dialog_test : public QObject {
         QVERIFY(bv::testing::has_job(entry().name));
     }
 
-    // Stored, it would read whole and run by the defaults that stand in for what its file lost.
-    void a_project_whose_file_broke_off_is_not_stored() {
-        bv::testing::store_project(docs(*folders));
+    // A timer or a launcher ran the project while the window was open: OK must not roll its time back.
+    void ok_keeps_what_a_run_by_another_process_stored() {
+        constexpr std::int64_t loaded = 1'766'700'000;
+        constexpr std::int64_t later = 1'766'900'000;
+        const struct {
+            const char* what;
+            std::function<void(project_record&)> stored;  // what the other process left in the file
+            bool cut;
+            std::int64_t last_sync;
+            int rotation_index;
+        } cases[] = {
+            {"a later run",
+             [](project_record& p) {
+                 p.last_sync = later;
+                 p.rotation_index = 1;
+             },
+             false, later, 1},
+            {"a later run over other folders",
+             [](project_record& p) {
+                 p.last_sync = later;
+                 p.rotation_index = 1;
+                 p.right_folders.push_back("/media/usb");
+             },
+             false, later, 0},
+            {"an earlier time",
+             [](project_record& p) {
+                 p.last_sync = loaded - 1;
+                 p.rotation_index = 1;
+             },
+             false, loaded, 0},
+            {"a file cut short",
+             [](project_record& p) {
+                 p.last_sync = later;
+                 p.rotation_index = 1;
+             },
+             true, loaded, 0},
+        };
+        for (const auto& c : cases) {
+            open_window_on_docs();
+            project_record behind = docs(*folders);
+            c.stored(behind);
+            bv::testing::store_project(behind);
+            if (c.cut) {
+                const std::string whole = bv::testing::read_file(bv::testing::project_file("Docs"));
+                bv::testing::write_file(bv::testing::project_file("Docs"), whole.substr(0, whole.size() / 2));
+            }
+            modal_recorder seam;
+            seam.answer_dialog(accept_with(false, true, true));
+            open_properties();
+            QVERIFY2(seam.script_done() && seam.calls.size() == 1, c.what);
+
+            project_record expected = docs(*folders);
+            expected.realtime = false;
+            expected.shortcut = true;
+            expected.last_sync = c.last_sync;
+            expected.rotation_index = c.rotation_index;
+            QVERIFY2(bv::testing::stored_project("Docs") == expected, c.what);
+            QVERIFY2(entry() == expected, c.what);
+            const QString shown =
+                QLocale::system().toString(QDateTime::fromSecsSinceEpoch(c.last_sync), QLocale::ShortFormat);
+            QCOMPARE(bv::testing::row_of(list(), "Docs")->text(1), shown);
+            QVERIFY2(window->projectInfo->toPlainText().contains(QString::fromStdString(
+                         "- Last sync             : " + bv::core::time_text(c.last_sync))),
+                     c.what);
+            cleanup();
+            init();
+        }
+    }
+
+    // Stored, it would read whole and run by the defaults that stand in for what its file lost; and
+    // registered, it could only fail.
+    void a_project_whose_file_broke_off_is_neither_stored_nor_registered() {
+        project_record project = docs(*folders);
+        bv::testing::store_project(project);
+        QVERIFY(bv::sync::project::tasks(project).create_schedule());
         const std::string whole = bv::testing::read_file(bv::testing::project_file("Docs"));
         const std::string cut = whole.substr(0, whole.size() / 2);
         bv::testing::write_file(bv::testing::project_file("Docs"), cut);
         window = std::make_unique<main_dialog>();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const auto calls = environment->manager.calls;
 
         modal_recorder seam;
         seam.answer_dialog(accept_with(false, true, false));
@@ -282,10 +359,17 @@ class properties_dialog_test : public QObject {
         QVERIFY(seam.script_done());
         QCOMPARE(seam.calls.size(), std::size_t(2));
         QCOMPARE(seam.calls[1].title, QStringLiteral("Error"));
-        QCOMPARE(seam.calls[1].text, QStringLiteral("There was an error saving the project! Please make sure "
-                                                    "you have sufficient disk space."));
+        QCOMPARE(seam.calls[1].icon, bv::gui::modal::icon::critical);
+        QCOMPARE(seam.calls[1].parent, window.get());
+        QCOMPARE(
+            seam.calls[1].text,
+            QStringLiteral("The project 'Docs' did not read whole from its file and is neither compared nor "
+                           "synchronized: stream error"));
         QCOMPARE(bv::testing::read_file(bv::testing::project_file("Docs")), cut);
-        QVERIFY(bv::testing::has_launcher("Docs"));
+        QCOMPARE(environment->manager.calls, calls);
+        QVERIFY(bv::testing::has_job("Docs"));
+        QVERIFY(!bv::testing::has_launcher("Docs"));
+        QCOMPARE(bv::testing::monitors(), std::size_t(0));
     }
 
     void a_schedule_that_cannot_be_set_up_is_reported_once_and_the_rest_renewed() {

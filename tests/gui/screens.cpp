@@ -23,8 +23,8 @@
 
 #include "gui/compare_list_item.hpp"
 #include "gui/dialogs/about.hpp"
-#include "gui/dialogs/preferences.hpp"
 #include "gui/dialogs/log.hpp"
+#include "gui/dialogs/preferences.hpp"
 #include "gui/dialogs/properties.hpp"
 #include "gui/dialogs/quicksync.hpp"
 #include "gui/dialogs/templates.hpp"
@@ -370,6 +370,26 @@ QWidget* compare_page_rows() {
     return window;
 }
 
+// The compare page after a refresh, whose rows arrive while the page is hidden.
+QWidget* compare_page_refreshed() {
+    bv::gui::main_dialog* window = static_cast<bv::gui::main_dialog*>(compare_page_rows());
+    window->show();
+    window->compareRefreshButton->click();
+    run_events_until([&] { return window->widgetStackMain->currentWidget() == window->comparePage; });
+    return window;
+}
+
+// The real main window on the sample projects, "Photos" selected, after its file was cut short
+// behind the program's back.
+QWidget* main_window_damaged() {
+    delete main_window();
+    const std::string file =
+        bv::core::application::project_store(bv::core::application::profile()).path("Photos");
+    const std::string whole = bv::testing::read_file(file);
+    bv::testing::write_file(file, whole.substr(0, whole.size() / 2));
+    return window_on("Photos");
+}
+
 // The sync page after the real window's Synchronize on "Holiday", confirmed.
 QWidget* sync_page_after_sync() {
     store_holiday();
@@ -527,11 +547,14 @@ const std::vector<screen> screens = {
     {"templates_manager", templates_manager},
     {"compare_page_rows", compare_page_rows},
     {"sync_page_after_sync", sync_page_after_sync},
+    {"compare_page_refreshed", compare_page_refreshed},
     {"preferences_general", [] { return preferences_tab(0); }},
     {"preferences_safe_sync", [] { return preferences_tab(1); }},
     {"preferences_email", [] { return preferences_tab(2); }},
     {"preferences_logs", [] { return preferences_tab(3); }},
     {"preferences_events", [] { return preferences_tab(4); }},
+    // Last: the projects it leaves are damaged.
+    {"main_window_damaged", main_window_damaged},
 };
 
 }  // namespace

@@ -343,6 +343,31 @@ class test_email_test : public QObject {
         }
     }
 
+    // A port past 65535 would reach the server at its low 16 bits.
+    void a_port_outside_1_to_65535_fails_with_its_reason_and_reaches_no_server() {
+        smtp_test_server server(server_folder(), tls_options());
+        QVERIFY(server.port() != 0);
+        main_dialog& shown_on = window_on_defaults();
+        for (const int port : {server.port() + 65536, 0, -25}) {
+            mail_seam seam;
+            QString result;
+            bool enabled_after = false;
+            bv::testing::open_preferences(shown_on, seam, [&](dialog& box) {
+                type_settings(box, server.port());
+                box.mailServerPort->setText(QString::number(port));
+                result = send_test(box, seam);
+                enabled_after = box.isEnabled();
+                return QDialog::Rejected;
+            });
+            QCOMPARE(result, QStringLiteral("Mail failed"));
+            QCOMPARE(seam.boxes().back().text, "The test email has failed!\nThe SMTP port " +
+                                                   QString::number(port) + " is outside 1-65535.");
+            QCOMPARE(seam.boxes().back().icon, bv::gui::modal::icon::critical);
+            QVERIFY(enabled_after);
+            QVERIFY(!server.has_message(1));
+        }
+    }
+
     void a_server_that_never_answers_fails_in_time_and_a_close_waits_for_the_sender() {
         loopback_port silent(true);
         main_dialog& shown_on = window_on_defaults();
