@@ -124,8 +124,8 @@ void main_dialog::slot_project_info() {
         row->show_realtime(project.realtime);
         guarded(this, [&] { tasks.create_proxy(preferences); });
         guarded(this, [&] {
-            if (!tasks.create_schedule())
-                warn_schedule_not_set_up(this);
+            if (const core::task_outcome schedule = tasks.create_schedule(); !schedule)
+                warn_schedule_not_set_up(this, schedule.result);
         });
         guarded(this, [&] { tasks.create_shortcut(); });
     });
