@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <tuple>
 
 #include "core/desktop_entry.hpp"
 #include "core/due_date.hpp"
 #include "core/log_channel.hpp"
 #include "core/text.hpp"
+#include "core/time.hpp"
 #include "core/xdg.hpp"
 #include "platform/environment.hpp"
 #include "platform/replace_file.hpp"
@@ -38,9 +41,9 @@ std::string hex_byte(unsigned char c) {
     return text;
 }
 
-bool fail(const char* step, long code) {
+task_outcome fail(task_result result, const char* step, long code) {
     debug << "CScheduledTask::SaveTask() - " << step << ". Return = " << code << "\n";
-    return false;
+    return {result};
 }
 
 std::string unit_name_escape(const std::string& name) {
@@ -193,6 +196,25 @@ bool acceptable_trigger(const task_trigger& t) {
     }
 }
 
+bool weekly_without_day(const task_trigger& t) {
+    return t.kind == 1 && (t.weekdays & 0x7F) == 0;
+}
+
+// A one-time timer whose moment has gone would be enabled and never elapse.
+bool once_passed(const task_trigger& t) {
+    if (t.kind != 3)
+        return false;
+    const std::time_t now = static_cast<std::time_t>(current_time());
+    std::tm local{};
+    if (!::localtime_r(&now, &local))
+        return false;
+    const auto moment = [](int year, int month, int day, int hour, int minute) {
+        return std::tuple(year, month, day, hour, minute);
+    };
+    return moment(t.year, t.month, t.day, t.hour, t.minute) <=
+           moment(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+}
+
 std::string calendar_expression(const task_trigger& t) {
     static const char* const day_names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     char clock[16];
@@ -265,26 +287,33 @@ void remove_trigger_files(const std::string& stem) {
         fs::remove(path, ignored);
 }
 
-// Writes and activates one trigger's files; answers the failure's number, or 0.
-long save_trigger(const std::string& name, const task_description& d, const task_trigger& t,
-                  const std::string& stem) {
+struct trigger_failure {
+    task_result result = task_result::saved;
+    long code = 0;  // a negative errno of a file, or the service manager's status
+};
+
+// Writes and activates one trigger's files.
+trigger_failure save_trigger(const std::string& name, const task_description& d, const task_trigger& t,
+                             const std::string& stem) {
     if (t.kind == 4) {
         const desktop_entry entry =
             program_entry(name, d.comment, d.application, d.parameters, d.working_directory);
-        return -write_desktop_entry(autostart_folder() + "/" + stem + ".desktop", entry, 0644);
+        if (const int error = write_desktop_entry(autostart_folder() + "/" + stem + ".desktop", entry, 0644))
+            return {task_result::not_written, -error};
+        return {};
     }
     const std::string unit = task_unit_folder() + "/" + stem;
     if (const int error = write_file(unit + ".service", service_text(name, d, t)))
-        return -error;
+        return {task_result::not_written, -error};
     if (const int error = write_file(unit + ".timer", timer_text(name, d, t)))
-        return -error;
+        return {task_result::not_written, -error};
     if (const int status = platform::user_manager->daemon_reload())
-        return status;
+        return {task_result::service_manager, status};
     if (const int status = platform::user_manager->enable_now(stem + ".timer")) {
         platform::user_manager->disable_now(stem + ".timer");
-        return status;
+        return {task_result::service_manager, status};
     }
-    return 0;
+    return {};
 }
 
 // Whether the file name is one of the job's with that ending: the base, or the base, '-' and a
@@ -344,9 +373,14 @@ bool CScheduledTask::TaskExists(const std::string& name) {
 
 bool CScheduledTask::SaveTask(const std::string& name, const task_description& d,
                               const std::vector<task_trigger>& triggers) {
+    return static_cast<bool>(Save(name, d, triggers));
+}
+
+task_outcome CScheduledTask::Save(const std::string& name, const task_description& d,
+                                  const std::vector<task_trigger>& triggers) {
     if (TaskExists(name)) {
         debug << "SaveTask() - A task with the given name already exists; failing.\n";
-        return false;
+        return {task_result::exists};
     }
     boost::system::error_code failed;
     fs::create_directories(task_unit_folder(), failed);
@@ -355,28 +389,32 @@ bool CScheduledTask::SaveTask(const std::string& name, const task_description& d
     if (!failed && at_log_on)
         fs::create_directories(autostart_folder(), failed);
     if (failed)
-        return fail("couldn't create a new work item", -failed.value());
+        return fail(task_result::not_written, "couldn't create a new work item", -failed.value());
     if (!acceptable_application(d.application))
-        return fail("failed to set application", -EINVAL);
+        return fail(task_result::bad_setting, "failed to set application", -EINVAL);
     if (!std::all_of(d.parameters.begin(), d.parameters.end(), acceptable_parameter))
-        return fail("failed to set parameters", -EINVAL);
+        return fail(task_result::bad_setting, "failed to set parameters", -EINVAL);
     if (!acceptable_directory(d.working_directory))
-        return fail("failed to set starting directory", -EINVAL);
+        return fail(task_result::bad_setting, "failed to set starting directory", -EINVAL);
     if (!acceptable_account(d.account))
-        return fail("Failed to set Account info", -EPERM);
+        return fail(task_result::other_account, "Failed to set Account info", -EPERM);
 
     const std::string base = task_file_base(name);
     for (std::size_t k = 1; k <= triggers.size(); ++k) {
         const task_trigger& t = triggers[k - 1];
         if (!acceptable_trigger(t))
-            return fail("failed to add trigger to the task", -EINVAL);
+            return fail(weekly_without_day(t) ? task_result::no_weekday : task_result::bad_trigger,
+                        "failed to add trigger to the task", -EINVAL);
+        if (once_passed(t))
+            return fail(task_result::time_passed, "failed to add trigger to the task", -EINVAL);
         const std::string stem = trigger_stem(base, k);
-        if (const long code = save_trigger(name, d, t, stem)) {
+        if (const trigger_failure failure = save_trigger(name, d, t, stem);
+            failure.result != task_result::saved) {
             remove_trigger_files(stem);
-            return fail("error saving task", code);
+            return fail(failure.result, "error saving task", failure.code);
         }
     }
-    return true;
+    return {};
 }
 
 void CScheduledTask::DeleteTask(const std::string& name) {
@@ -411,9 +449,9 @@ bool task_exists(const std::string& name) {
     return CScheduledTask::TaskExists(name);
 }
 
-bool save_task(const std::string& name, const task_description& description,
-               const std::vector<task_trigger>& triggers) {
-    return CScheduledTask::SaveTask(name, description, triggers);
+task_outcome save_task(const std::string& name, const task_description& description,
+                       const std::vector<task_trigger>& triggers) {
+    return CScheduledTask::Save(name, description, triggers);
 }
 
 void delete_task(const std::string& name) {

@@ -1,7 +1,8 @@
 // Scheduled runs of a program as systemd user timers: a job is a oneshot service with a timer per
 // calendar trigger in <config home>/systemd/user, activated through the process-wide service
 // manager, and an autostart entry per at-log-on trigger. Failures are written to the debug channel
-// with the failing step and a number, and otherwise answered as false. Called on the GUI thread.
+// with the failing step and a number, and answered as false with their reason. Called on the GUI
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,25 @@ struct task_trigger {
     std::int32_t weekdays = 0;  // weekly: 0x1 Sunday ... 0x40 Saturday
 };
 
+// Why a job was not saved.
+enum class task_result {
+    saved,
+    exists,           // a job of that name is there already
+    not_written,      // a folder or file of the job could not be written
+    bad_setting,      // the program, its arguments or its folder cannot be put into a unit
+    other_account,    // a user timer runs as the current user only
+    no_weekday,       // a weekly trigger with no day of the week
+    time_passed,      // a one-time trigger whose date and time are not in the future
+    bad_trigger,      // any other trigger that no timer can express
+    service_manager,  // the service manager refused, or could not be asked
+};
+
+// True only when the job was saved.
+struct task_outcome {
+    task_result result = task_result::saved;
+    explicit operator bool() const { return result == task_result::saved; }
+};
+
 class CScheduledTask {
   public:
     // True when the job's first service, timer or at-log-on entry exists.
@@ -39,13 +59,16 @@ class CScheduledTask {
     // failure the failing trigger leaves nothing behind and the earlier ones stay.
     static bool SaveTask(const std::string& name, const task_description& description,
                          const std::vector<task_trigger>& triggers);
+    // As SaveTask, with the reason of a failure.
+    static task_outcome Save(const std::string& name, const task_description& description,
+                             const std::vector<task_trigger>& triggers);
     // Stops and removes every file of the job.
     static void DeleteTask(const std::string& name);
 };
 
 bool task_exists(const std::string& name);
-bool save_task(const std::string& name, const task_description& description,
-               const std::vector<task_trigger>& triggers);
+task_outcome save_task(const std::string& name, const task_description& description,
+                       const std::vector<task_trigger>& triggers);
 void delete_task(const std::string& name);
 
 // "zarn-" and the job name escaped for a unit name: the name every file of the job begins with.

@@ -132,8 +132,8 @@ void main_dialog::slot_project_info() {
         show_last_sync(*row, project);
         guarded(this, [&] { tasks.create_proxy(preferences); });
         guarded(this, [&] {
-            if (!tasks.create_schedule())
-                warn_schedule_not_set_up(this);
+            if (const core::task_outcome schedule = tasks.create_schedule(); !schedule)
+                warn_schedule_not_set_up(this, schedule.result);
         });
         guarded(this, [&] { tasks.create_shortcut(); });
     });

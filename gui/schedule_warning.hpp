@@ -3,11 +3,14 @@
 // GUI thread only.
 #pragma once
 
+#include "core/scheduled_task.hpp"
+
 class QWidget;
 
 namespace bv::gui {
 
-// A warning box titled "Schedule" through the modal seam, its texts in the window's class context.
-void warn_schedule_not_set_up(QWidget* window);
+// A warning box titled "Schedule" through the modal seam that names the reason, its texts in the
+// window's class context.
+void warn_schedule_not_set_up(QWidget* window, core::task_result reason);
 
 }  // namespace bv::gui

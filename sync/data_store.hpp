@@ -3,13 +3,17 @@
 // the stack of any thread. Two writers of one record at the same moment are not guarded against.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sync/archive.hpp"
+#include "sync/template.hpp"
 
 namespace bv::core::application {
 
@@ -136,10 +140,36 @@ class preferences_store : public data_store {
         : data_store(profile, "preferences", ".zarn.pref") {}
 };
 
+// One template that a save puts in place under its record's name; old_name names the file that
+// the template had until then (none for a template with no file yet).
+struct template_change {
+    std::optional<std::string> old_name;
+    bv::sync::template_::version_1_1::object record;
+};
+
+struct templates_outcome {
+    // Per change, in order: whether the file of its name now holds its record.
+    std::vector<bool> placed;
+    // The change that could not be put in place, with the system's text of the failure; none when
+    // every change was.
+    std::optional<std::size_t> failed;
+    std::string error;
+    // Old names whose file could not be removed, each with the text of the failure.
+    std::vector<std::pair<std::string, std::string>> not_removed;
+};
+
 class template_store : public data_store {
   public:
     explicit template_store(const std::string& profile)
         : data_store(profile, "templates", ".zarn.template") {}
+
+    // Puts every record in place under its name and then removes the old files that no template has
+    // any more. Every record is first written whole under a hidden name that no listing shows; only
+    // when all are written are they renamed into place, those that take a new name before those
+    // that replace a file, stopping at the first rename that fails; the folder is synced. A change
+    // put in place keeps its file whatever follows; the old files of the changes put in place go
+    // unless a change holds that name. When a write fails nothing is changed.
+    templates_outcome replace_all(const std::vector<template_change>& changes) const;
 };
 
 class history_store : public data_store {

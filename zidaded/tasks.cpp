@@ -79,9 +79,9 @@ void tasks::delete_shortcut() const {
         core::remove_shortcut(name(), project_.shortcut_folder);
 }
 
-bool tasks::create_schedule() const {
+core::task_outcome tasks::create_schedule() const {
     if (!project_.schedule)
-        return true;
+        return {};
     const std::string program = core::module_path();
     core::task_description d;
     d.application = program;

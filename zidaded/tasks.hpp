@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scheduled_task.hpp"
 #include "sync/data_store.hpp"
 #include "sync/preferences.hpp"
 #include "sync/project.hpp"
@@ -29,9 +30,9 @@ class tasks {
     // Removes the launcher when there is one; a removal that fails throws
     // boost::filesystem::filesystem_error.
     void delete_shortcut() const;
-    // Does nothing and answers true when the project has no schedule; otherwise answers whether the
-    // job was saved. The caller deletes the old job first.
-    bool create_schedule() const;
+    // Does nothing and answers saved when the project has no schedule; otherwise answers whether the
+    // job was saved, and why not. The caller deletes the old job first.
+    core::task_outcome create_schedule() const;
     void create_shortcut() const;
 
     // A built-in template for the sync types 0 to 4; for any other type the user template named by the

@@ -2,23 +2,20 @@
 
 #include <QButtonGroup>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/application.hpp"
 #include "core/exception.hpp"
+#include "gui/flat_buttons.hpp"
 #include "gui/guard.hpp"
 #include "gui/help.hpp"
 #include "gui/modal.hpp"
 #include "gui/text.hpp"
-#include "platform/temporary_names.hpp"
 #include "sync/data_store.hpp"
 #include "sync/templates.hpp"
 
@@ -65,6 +62,11 @@ template_item::template_item(QTreeWidget* list, const template_record& record, b
     setText(0, to_qstring(record.name));
 }
 
+void template_item::now_stored() {
+    stored = edited;
+    loaded = true;
+}
+
 dialog::dialog(QWidget* parent) : QDialog(parent) {
     setupUi(this);
     connect(applyButton, &QPushButton::clicked, this, &dialog::accept);
@@ -103,6 +105,7 @@ dialog::dialog(QWidget* parent) : QDialog(parent) {
                           {conflict_Ignore, 0}}),
     };
     set_read_only(true);
+    show_focus_on_flat_buttons(*this);
 }
 
 dialog::~dialog() = default;
@@ -136,6 +139,14 @@ void dialog::widgets_to_template(template_record& record) const {
     record.purgeRightFolders = purgeRightFolders->isChecked();
 }
 
+void dialog::clear_editors() {
+    templateName->clear();
+    for (QButtonGroup* group : groups)
+        clear_group(*group);
+    purgeLeftFolders->setChecked(false);
+    purgeRightFolders->setChecked(false);
+}
+
 void dialog::set_read_only(bool read_only) {
     templateName->setEnabled(!read_only);
     for (QWidget* page : {tab, tab_3, tab_2, tab_5, tab_4})
@@ -162,6 +173,7 @@ void dialog::onTemplateSelect_Slot() {
             template_to_widgets(selected->edited);
             set_read_only(selected->read_only);
         } else {
+            clear_editors();
             set_read_only(true);
         }
     });
@@ -227,12 +239,15 @@ bool dialog::remove_stored(const template_item& item) {
         core::application::template_store(core::application::profile()).remove(item.stored.name);
         return true;
     } catch (...) {
-        modal::message(
-            this, modal::icon::critical, tr("Error"),
-            tr("The template '%1' could not be removed.\n%2")
-                .arg(to_qstring(item.stored.name), to_qstring(core::failure_text(std::current_exception()))));
+        report_not_removed(item.stored.name, core::failure_text(std::current_exception()));
         return false;
     }
+}
+
+void dialog::report_not_removed(const std::string& name, const std::string& error) {
+    modal::message(
+        this, modal::icon::critical, tr("Error"),
+        tr("The template '%1' could not be removed.\n%2").arg(to_qstring(name), to_qstring(error)));
 }
 
 void dialog::removeTemplate_Slot() {
@@ -306,91 +321,37 @@ void dialog::refuse_name(const QString& text) {
     modal::message(this, modal::icon::critical, QStringLiteral("Template name error"), text);
 }
 
-namespace {
-
-// Writes the record whole under a fresh hidden name of the folder, which the store never lists and
-// which is never a user's file; answers that name, or "" when the record could not be written.
-std::string write_hidden(const std::string& folder, const template_record& record) {
-    std::string hidden;
-    const int fd = platform::create_temporary_file(AT_FDCWD, folder, platform::temporary_kind::save, hidden);
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    try {
-        if (core::application::write_record(hidden, record).whole())
-            return hidden;
-    } catch (...) {
-        // Reported as any other write that failed.
-    }
-    ::unlink(hidden.c_str());
-    return {};
-}
-
-void sync_folder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-}  // namespace
-
 // Saving item by item would let a template renamed onto another's old name take that file before the
-// other's new file is safe, and a later write that fails would then lose it: every record is written
-// whole first, and only then is each put in place.
+// other's new file is safe, and a later write that fails would then lose it: the store writes every
+// record whole first, and only then puts each in place.
 bool dialog::save_all() {
-    const core::application::template_store store(core::application::profile());
-    const std::string folder = store.folder();
-    struct move {
-        template_item* item;
-        std::string file;
-        std::string hidden;
-    };
-    std::vector<move> moves;
-    for (int i = 0; i < templateList->topLevelItemCount(); ++i)
-        if (!item_at(i)->read_only)
-            moves.push_back({item_at(i), store.path(item_at(i)->edited.name), {}});
-
-    template_item* failed = nullptr;
-    for (move& each : moves) {
-        std::error_code error;
-        // No rename replaces a folder.
-        if (!std::filesystem::is_directory(std::filesystem::symlink_status(each.file, error)))
-            each.hidden = write_hidden(folder, each.item->edited);
-        if (each.hidden.empty()) {
-            failed = each.item;
-            break;
-        }
+    std::vector<template_item*> items;
+    std::vector<core::application::template_change> changes;
+    for (int i = 0; i < templateList->topLevelItemCount(); ++i) {
+        template_item* item = item_at(i);
+        if (item->read_only)
+            continue;
+        items.push_back(item);
+        changes.push_back({item->loaded ? std::optional(item->stored.name) : std::nullopt, item->edited});
     }
-    if (!failed) {
-        for (move& each : moves) {
-            if (::rename(each.hidden.c_str(), each.file.c_str()) == 0)
-                each.hidden.clear();
-            else if (!failed)
-                failed = each.item;
-        }
-        sync_folder(folder);
-    }
-    if (failed) {
-        for (const move& each : moves)
-            if (!each.hidden.empty())
-                ::unlink(each.hidden.c_str());
-        modal::message(this, modal::icon::critical, tr("Error"),
-                       tr("The template '%1' could not be saved.\nPlease make sure you have sufficient disk "
-                          "space.")
-                           .arg(to_qstring(failed->edited.name)));
-        templateList->setCurrentItem(failed);
-        return false;
-    }
-
-    std::set<std::string> kept;
-    for (const move& each : moves)
-        kept.insert(each.item->edited.name);
-    for (const move& each : moves)
-        if (each.item->loaded && kept.insert(each.item->stored.name).second)
-            remove_stored(*each.item);
-    return true;
+    const core::application::templates_outcome outcome =
+        core::application::template_store(core::application::profile()).replace_all(changes);
+    // What was put in place is stored from now on, whatever failed after it.
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (outcome.placed[i])
+            items[i]->now_stored();
+    for (const auto& [name, error] : outcome.not_removed)
+        report_not_removed(name, error);
+    if (!outcome.failed)
+        return true;
+    template_item* failed = items[*outcome.failed];
+    modal::message(this, modal::icon::critical, tr("Error"),
+                   tr("The template '%1' could not be saved.\nPlease make sure you have sufficient disk "
+                      "space.")
+                           .arg(to_qstring(failed->edited.name)) +
+                       "\n" + to_qstring(outcome.error));
+    templateList->setCurrentItem(failed);
+    return false;
 }
 
 void dialog::accept() {

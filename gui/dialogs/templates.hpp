@@ -21,19 +21,22 @@ namespace bv::gui::templates {
 using template_record = sync::template_::version_1_1::object;
 
 // One template of the list, owned by the list. The stored record is the record as the item was made
-// (for a listed file, as it was read) and never changes: Reset, Copy, the name checks and the old
-// file name at Done go by it.
+// (for a listed file, as it was read) until Done puts the item's file in place, and then the record
+// put there: Reset, Copy, the name checks and the old file name at Done go by it.
 class template_item : public QTreeWidgetItem {
   public:
     // Appends the item to the list, with the record as both its edited and its stored record.
     template_item(QTreeWidget* list, const template_record& record, bool read_only, bool loaded);
 
+    // The edited record is what stands in the store from now on.
+    void now_stored();
+
     template_record edited;
-    const template_record stored;
+    template_record stored;
     const bool read_only;
-    // Whether the stored record was read from the store: only then has the template a file, under
-    // the store's path of the stored name.
-    const bool loaded;
+    // Whether the stored record was read from the store or put there: only then has the template a
+    // file, under the store's path of the stored name.
+    bool loaded;
 };
 
 class dialog : public QDialog, public Ui::basic_templates_dialog {
@@ -60,6 +63,8 @@ class dialog : public QDialog, public Ui::basic_templates_dialog {
     // Leaves extra_text, and the code of a group with no button on, as they are.
     void widgets_to_template(template_record& record) const;
     void set_read_only(bool read_only);
+    // No name, no rule button on, both boxes unticked.
+    void clear_editors();
     // Whether a stored name (not an edited one) of the list equals the name byte for byte.
     bool name_in_use(const std::string& name) const;
     // Writes the editors into the selected item and checks its edited name; a name that cannot be
@@ -68,15 +73,16 @@ class dialog : public QDialog, public Ui::basic_templates_dialog {
     void refuse_name(const QString& text);
     std::optional<std::string> file_of(const std::string& name) const;
     bool unlisted_file(const std::string& file) const;
-    // Writes every user template under its edited name, each write checked, and only then removes
-    // the old names that no template uses any more. Answers false, with every file as it was, when a
-    // write failed.
+    // Writes every user template under its edited name through the store and reports what failed;
+    // the items put in place count as stored. Answers false, with the failed item current, when one
+    // could not be put in place.
     bool save_all();
     void append_item(const template_record& record);
     template_item* current() const;
     template_item* item_at(int index) const;
     // Deletes the stored file of a listed template; answers false once the failure has been shown.
     bool remove_stored(const template_item& item);
+    void report_not_removed(const std::string& name, const std::string& error);
 
     template_item* selected = nullptr;
     // In the record's order, from newerActionType to conflict; children of the dialog.

@@ -1,10 +1,12 @@
 #include "gui/wizard/dialog.hpp"
 
 #include <QButtonGroup>
+#include <QComboBox>
 
 #include <vector>
 
 #include "core/application.hpp"
+#include "gui/flat_buttons.hpp"
 #include "gui/guard.hpp"
 #include "gui/text.hpp"
 #include "sync/data_store.hpp"
@@ -35,7 +37,13 @@ dialog::dialog(QWidget* parent) : QDialog(parent, Qt::WindowFlags()) {
     // general hint showing.
     connect(template_buttons, &QButtonGroup::idClicked, actionTemplateDescriptions,
             &QStackedWidget::setCurrentIndex);
+    connect(template_buttons, &QButtonGroup::idToggled, this, [this] { show_missing_template(); });
+    connect(templateName, &QComboBox::activated, this, [this] {
+        missing_template.clear();
+        show_missing_template();
+    });
     attachTimeStamp->hide();
+    show_focus_on_flat_buttons(*this);
     limit_filter_dates();
     folderSelect->setCurrentIndex(0);
     scheduleFreqChangedSlot(scheduleFrequency->currentIndex());
@@ -107,11 +115,36 @@ void dialog::show_page(int page) {
 }
 
 void dialog::fill_templates() {
+    const bool chosen = templateName->currentIndex() >= 0;
+    const std::string wanted = chosen ? from_qstring(templateName->currentText()) : missing_template;
     templateName->clear();
     std::vector<sync::template_::object> records;
     core::application::template_store(core::application::profile()).load_all(records);
     for (const auto& record : records)
         templateName->addItem(to_qstring(record.name));
+    if (chosen || !missing_template.empty())
+        choose_template(wanted);
+}
+
+void dialog::choose_template(const std::string& name) {
+    missing_template.clear();
+    templateName->setCurrentIndex(-1);
+    for (int item = 0; item < templateName->count(); ++item)
+        if (from_qstring(templateName->itemText(item)) == name) {
+            templateName->setCurrentIndex(item);
+            break;
+        }
+    if (templateName->currentIndex() < 0)
+        missing_template = name;
+    show_missing_template();
+}
+
+void dialog::show_missing_template() {
+    missingTemplate->setText(tr("This project's template \"%1\" is missing: it was renamed or removed. "
+                                "Please choose another.")
+                                 .arg(to_qstring(missing_template)));
+    missingTemplate->setVisible(!missing_template.empty() && templateCustom->isChecked() &&
+                                templateName->currentIndex() < 0);
 }
 
 void dialog::basicButtonSlot() {

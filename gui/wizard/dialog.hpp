@@ -55,7 +55,8 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
 
     // A page outside 0 to 3 changes nothing.
     void show_page(int page);
-    // Refills the custom-template list from the running profile's template store.
+    // Refills the custom-template list from the running profile's template store; the template
+    // chosen before, or found missing, stays chosen when it is listed and is missing otherwise.
     void fill_templates();
     // The folder the person chose through the modal seam, empty when the chooser was cancelled.
     QString choose_directory(const QString& start);
@@ -63,7 +64,8 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     // when the project's file was written (and a renamed project's old file erased), rejected with
     // the save message otherwise.
     void save_project();
-    // True when the page's input passes; otherwise its message has been shown.
+    // True when the page's input passes; otherwise its message has been shown and fault_field is
+    // the field at fault.
     bool validate_page(int page);
     // The wizard's error box.
     void show_error(const QString& text, Qt::TextFormat format = Qt::PlainText);
@@ -99,6 +101,19 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     void helpTemplatesSlot();
 
   private:
+    // Makes the template of that name current; with none listed, no template is current and, for a
+    // name, the line under the list says that the project's template is missing.
+    void choose_template(const std::string& name);
+    void show_missing_template();
+    // Shows the tab that holds the field, and gives it the focus.
+    static void focus_field(QWidget* field);
+    // The field that shows the first folder of the side on the folder page shown.
+    QWidget* first_folder_field(bool left_side) const;
+
+    // The name of the custom template that could not be found; "" once a template is chosen.
+    std::string missing_template;
+    QWidget* fault_field = nullptr;
+
     // The widgets of one side of the folder lists, and the page of folderSelect that an added
     // folder shows: the page where this side has several folders.
     struct side {

@@ -1,6 +1,8 @@
-// The wizard's Finish: the check of the first page, the error box, and the renewal of the project's
+// The wizard's Finish: the checks of the pages, the error box, and the renewal of the project's
 // scheduled job and launcher around the store; and the two help buttons.
+#include <QComboBox>
 #include <QListWidget>
+#include <QTabWidget>
 
 #include <boost/filesystem.hpp>
 
@@ -66,20 +68,27 @@ void dialog::show_error(const QString& text, Qt::TextFormat format) {
 }
 
 bool dialog::validate_page(int page) {
-    if (page != 0)
-        return true;
-    const auto failed = [this](const QString& text, Qt::TextFormat format = Qt::PlainText) {
+    fault_field = nullptr;
+    const auto failed = [this](QWidget* field, const QString& text, Qt::TextFormat format = Qt::PlainText) {
         show_error(text, format);
+        fault_field = field;
         return false;
     };
+    if (page == 1 && templateCustom->isChecked() && templateName->currentIndex() < 0)
+        return failed(templateName, tr("Please choose the custom template of your sync task, or another "
+                                       "actions template!"));
+    if (page != 0)
+        return true;
     const std::string name = from_qstring(projectName->text());
-    if (name.empty())
-        return failed(tr("Please enter a name for your sync task!"));
+    if (projectName->text().trimmed().isEmpty())
+        return failed(projectName, tr("Please enter a name for your sync task!"));
     // A file the opener's list does not show (unreadable, or stored meanwhile) would be overwritten.
     if (name != project.name && (project_exists(name) || is_stored_file(project_file(name))))
-        return failed(tr("The project name you entered already exists, please select another one!"));
+        return failed(projectName,
+                      tr("The project name you entered already exists, please select another one!"));
     if (!valid_name(name))
-        return failed(tr("Invalid Task Name, please choose a different name.<br>Note that the name can only "
+        return failed(projectName,
+                      tr("Invalid Task Name, please choose a different name.<br>Note that the name can only "
                          "have alphanumric charecters, white space, -,+, dots, and underscores!"),
                       Qt::RichText);
     // The pair checked is the pair stored: the single-line fields may still show a folder that Up,
@@ -87,14 +96,38 @@ bool dialog::validate_page(int page) {
     const std::string left_folder = first_folder(*leftDirectoryList);
     const std::string right_folder = first_folder(*rightDirectoryList);
     if (left_folder.empty() || right_folder.empty())
-        return failed(tr("You should enter a valid pair of paths!"));
+        return failed(first_folder_field(left_folder.empty()), tr("You should enter a valid pair of paths!"));
     try {
         if (!core::validate::paths_independent(left_folder, right_folder))
-            return failed(tr("Your paths seem to depend on one another, please select independent paths!"));
+            return failed(first_folder_field(true),
+                          tr("Your paths seem to depend on one another, please select independent paths!"));
     } catch (const core::validate::bad_parameter&) {
-        return failed(tr("Invalid path, Please make sure you've entered a valid path!"));
+        return failed(first_folder_field(true),
+                      tr("Invalid path, Please make sure you've entered a valid path!"));
     }
     return true;
+}
+
+QWidget* dialog::first_folder_field(bool left_side) const {
+    // The folder pages: one to one, one left and several right, several left and one right.
+    switch (folderSelect->currentIndex()) {
+        case 1:
+            return left_side ? static_cast<QWidget*>(leftDirectoryMulti) : rightDirectoryList;
+        case 2:
+            return left_side ? static_cast<QWidget*>(leftDirectoryList) : rightDirectoryMulti;
+        default:
+            return left_side ? leftDirectory : rightDirectory;
+    }
+}
+
+void dialog::focus_field(QWidget* field) {
+    if (!field)
+        return;
+    for (QWidget* page = field; page && page->parentWidget(); page = page->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+            tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 void dialog::finishSlot() {
@@ -103,6 +136,7 @@ void dialog::finishSlot() {
             for (int page = 0; page < 4; ++page)
                 if (!validate_page(page)) {
                     show_page(page);
+                    focus_field(fault_field);
                     throw bad_page();
                 }
             renew_registration();
@@ -123,8 +157,8 @@ void dialog::renew_registration() {
     }
     save_project();
     const sync::project::tasks registration(accepted ? project : loaded);
-    if (!registration.create_schedule())
-        warn_schedule_not_set_up(this);
+    if (const core::task_outcome schedule = registration.create_schedule(); !schedule)
+        warn_schedule_not_set_up(this, schedule.result);
     registration.create_shortcut();
 }
 

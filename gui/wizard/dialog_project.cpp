@@ -163,11 +163,16 @@ void dialog::load_project(const sync::project::version_1_1::object& record) {
     if (p.folder_mode >= 0 && p.folder_mode < folderSelect->count())
         folderSelect->setCurrentIndex(p.folder_mode);
     show_button(*template_buttons, p.sync_type);
-    for (int item = 0; item < templateName->count(); ++item)
-        if (from_qstring(templateName->itemText(item)) == p.template_name) {
-            templateName->setCurrentIndex(item);
-            break;
-        }
+    if (p.sync_type == sync::project::custom) {
+        // Another template in its place would be stored at Finish as if the user had chosen it.
+        choose_template(p.template_name);
+    } else {
+        for (int item = 0; item < templateName->count(); ++item)
+            if (from_qstring(templateName->itemText(item)) == p.template_name) {
+                templateName->setCurrentIndex(item);
+                break;
+            }
+    }
     recursive->setChecked(p.recursive);
     show_value(*fileTimeThreshold, p.time_tolerance);
     (p.rotation ? rotationYes : rotationNo)->setChecked(true);
@@ -217,7 +222,9 @@ void dialog::take_fields() {
     p.right_folders = folder_texts(rows(*rightDirectoryList));
     p.folder_mode = folderSelect->currentIndex();
     p.sync_type = template_buttons->checkedId();
-    p.template_name = from_qstring(templateName->currentText());
+    // With no template current the name stays as loaded: a built-in type does not use it.
+    if (templateName->currentIndex() >= 0)
+        p.template_name = from_qstring(templateName->currentText());
     p.recursive = recursive->isChecked();
     p.time_tolerance = fileTimeThreshold->value();
     p.rotation = rotation_buttons->checkedId() != 0;

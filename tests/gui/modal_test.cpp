@@ -1,9 +1,12 @@
 // The modal seam on the toolkit's own box, and the guard at the top of a slot: what it catches is shown
 // once, in a critical box with the exception's text, and the event loop goes on.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +78,47 @@ class modal_test : public QObject {
 
         when_box_shows([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
         QCOMPARE(modal::message(&window, modal::icon::warning, "Warning", "text"), 0);
+    }
+
+    // A long text keeps to the screen in lines broken between words, and a name too long for a line
+    // is broken inside; the label never wraps on its own, which could break a word anywhere.
+    void a_long_text_shows_in_lines_broken_between_words() {
+        const QString name(300, QChar('x'));
+        const struct {
+            QString text;
+            bool words_whole;
+        } cases[] = {
+            {"The schedule of this project could not be set up, so it will not run by itself.\nScheduled "
+             "runs start as the user who set them up, so they cannot run as another account. Untick the "
+             "account to run as, or set up the schedule while logged on as that user.",
+             true},
+            {"The template '" + name + "' could not be saved.\nFile name too long", false},
+        };
+        for (const auto& each : cases) {
+            QString shown;
+            bool fits = false;
+            bool wraps = true;
+            bool on_screen = false;
+            when_box_shows([&](QMessageBox& box) {
+                auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                shown = label->text();
+                wraps = label->wordWrap();
+                fits = true;
+                for (const QString& line : shown.split('\n'))
+                    fits =
+                        fits && label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width();
+                on_screen = box.frameGeometry().width() <= box.screen()->availableGeometry().width();
+                box.button(QMessageBox::Ok)->click();
+            });
+            modal::message(nullptr, modal::icon::critical, "Error", each.text);
+            QVERIFY(fits && !wraps && on_screen);
+            QVERIFY(shown.count('\n') > each.text.count('\n'));
+            const QRegularExpression blanks(QStringLiteral("\\s+"));
+            if (each.words_whole)
+                QCOMPARE(shown.split(blanks), each.text.split(blanks));
+            else
+                QCOMPARE(QString(shown).remove(blanks), QString(each.text).remove(blanks));
+        }
     }
 
     void the_recorder_answers_each_kind_in_script_order() {

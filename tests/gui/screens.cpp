@@ -236,6 +236,27 @@ QWidget* wizard_loaded_schedule() {
     return wizard;
 }
 
+// The wizard on its "How to Sync" page for a project whose own template was renamed away: no
+// template is chosen, and the line under the list says which one is missing.
+QWidget* wizard_missing_template() {
+    const bv::core::application::template_store store(bv::core::application::profile());
+    bv::sync::template_::object renamed = bv::sync::template_::mirror();
+    renamed.name = "Photos, both ways";
+    store.save(renamed.name, renamed);
+    bv::sync::project::object project;
+    project.name = "Photos";
+    project.left_folders = {"/home/anna/Pictures"};
+    project.right_folders = {"/media/backup/Pictures"};
+    project.sync_type = bv::sync::project::custom;
+    project.template_name = "Photos two ways";
+    auto* wizard = new bv::gui::wizard::dialog;
+    wizard->load_project(project);
+    wizard->settingsButton->click();
+    // Only this window lists it.
+    store.remove(renamed.name);
+    return wizard;
+}
+
 // The update dialog after a check against a loopback server that offers a newer version, every box
 // answered with its first button.
 QWidget* update_checked() {
@@ -535,6 +556,7 @@ const std::vector<screen> screens = {
          return wizard;
      }},
     {"wizard_loaded_schedule", wizard_loaded_schedule},
+    {"wizard_missing_template", wizard_missing_template},
     {"about", [] { return new bv::gui::about::dialog; }},
     {"update", [] { return new bv::gui::update::dialog; }},
     {"update_checked", update_checked},

@@ -505,7 +505,7 @@ class templates_dialog_test : public QObject {
         shown.click("D");
         const bv::testing::modal_call box = shown.click_to_box(shown.box.applyButton);
         QCOMPARE(box.title, QStringLiteral("Error"));
-        QCOMPARE(box.text, save_text.arg("B"));
+        QCOMPARE(box.text, save_text.arg("B") + "\nIs a directory");
         QVERIFY(shown.open());
         QCOMPARE(folder_contents(), before);
         QCOMPARE(shown.current()->text(0), QStringLiteral("B"));
@@ -519,6 +519,35 @@ class templates_dialog_test : public QObject {
         expected.conflict = 3;
         QCOMPARE(loaded("B"), expected);
         QCOMPARE(loaded("D"), named("D", first == "A" ? 1 : 2));
+        QCOMPARE(folder_contents().size(), std::size_t{2});
+    }
+
+    // The template renamed first is put in place before the long name is refused: it is stored from
+    // then on, so that the next Done goes through once the long name is mended.
+    void a_done_that_fails_half_way_is_mended_by_the_next() {
+        store_template(named("A", 1));
+        store_template(named("C", 2));
+        manager shown;
+        const QString first = shown.listed()[5];
+        const QString last = shown.listed()[6];
+        const QString too_long(300, QChar('n'));
+        shown.rename(first, "D");
+        shown.rename(last, too_long);
+        const bv::testing::modal_call box = shown.click_to_box(shown.box.applyButton);
+        QCOMPARE(box.text, save_text.arg(too_long) + "\nFile name too long");
+        QVERIFY(shown.open());
+        QCOMPARE(shown.current()->text(0), too_long);
+        const int first_code = first == "A" ? 1 : 2;
+        const int last_code = 3 - first_code;
+        QCOMPARE(loaded("D"), named("D", first_code));
+        QCOMPARE(loaded(last.toStdString()), named(last.toStdString(), last_code));
+        QCOMPARE(folder_contents().size(), std::size_t{2});
+
+        shown.type_name("E");
+        shown.click(shown.box.applyButton);
+        QVERIFY(!shown.open());
+        QCOMPARE(loaded("D"), named("D", first_code));
+        QCOMPARE(loaded("E"), named("E", last_code));
         QCOMPARE(folder_contents().size(), std::size_t{2});
     }
 
@@ -544,9 +573,17 @@ class templates_dialog_test : public QObject {
         QVERIFY(again.box.templateList->selectedItems().isEmpty());
         QVERIFY(!again.editors_enabled());
         again.click("Keep");
+        again.click_rule("purgeLeftFolders");
         again.click(again.box.removeTemplateButton);
         QCOMPARE(again.listed().size(), 5);
         QVERIFY(!fs::exists(folder() / "Keep.zarn.template"));
+        // With nothing left to show the editors are empty too.
+        QVERIFY(!again.editors_enabled());
+        QVERIFY(again.box.templateName->text().isEmpty());
+        std::array<int, 10> none;
+        none.fill(-1);
+        QCOMPARE(again.shown_codes(), none);
+        QVERIFY(!again.box.purgeLeftFolders->isChecked());
     }
 
     void remove_takes_the_following_item() {

@@ -1,14 +1,22 @@
 // The wizard's Finish as a person meets it: the first page's checks with their messages, and the
 // project's file, scheduled job and desktop launcher on disk after a finish that renames, turns the
 // schedule off, cannot save, cannot erase or cannot remove the old launcher; and the help buttons.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -158,6 +166,7 @@ class wizard_finish_test : public QObject {
 
         const std::vector<check_case> cases = {
             {"an empty name", named(""), "Please enter a name for your sync task!"},
+            {"a name of blanks", named("  \t "), "Please enter a name for your sync task!"},
             {"a name the opener knows", named("Photos"), exists},
             {"a rename onto another project",
              loaded(data, [](dialog& w) { w.projectName->setText("Photos"); }), exists},
@@ -181,6 +190,13 @@ class wizard_finish_test : public QObject {
                         QCOMPARE(w.leftDirectory->text(), QStringLiteral("/a"));
                     }),
              dependent},
+        };
+        // The field that has the focus after the message: the name's, or the folder field at fault
+        // on the folder page shown.
+        const std::map<std::string, QString> folder_fault = {
+            {"a folder inside the other", "leftDirectory"},
+            {"an empty first right row with rows after it", "rightDirectoryList"},
+            {"the first left folder removed", "leftDirectoryList"},
         };
         for (const check_case& each : cases) {
             dialog wizard;
@@ -208,6 +224,10 @@ class wizard_finish_test : public QObject {
                 QCOMPARE(wizard.current_page, 0);
                 QCOMPARE(wizard.pageStack->currentWidget(), wizard.basicPage);
                 QVERIFY(wizard.basicButton->isChecked());
+                const auto fault = folder_fault.find(each.name);
+                QTRY_VERIFY(QApplication::focusWidget());
+                QCOMPARE(QApplication::focusWidget()->objectName(),
+                         fault == folder_fault.end() ? QStringLiteral("projectName") : fault->second);
             }
             if (std::string(each.name) == "a kept name")
                 QVERIFY(asked.empty());
@@ -315,6 +335,97 @@ class wizard_finish_test : public QObject {
                            "Zarn with --debug to see the step that failed."));
         QVERIFY(wizard.accepted);
         QVERIFY(is_file(project_file("Nightly")));
+    }
+
+    // Each schedule that does not take is stored as chosen, not enabled, and the box says why.
+    void a_schedule_that_cannot_take_says_why() {
+        const QString not_set_up =
+            "The schedule of this project could not be set up, so it will not run by itself.\n";
+        const struct {
+            const char* name;
+            std::function<void(dialog&)> set;
+            QString text;
+        } cases[] = {
+            {"Weekly",
+             [](dialog& w) {
+                 w.scheduleFrequency->setCurrentIndex(1);
+                 for (QCheckBox* day : w.findChildren<QCheckBox*>(QRegularExpression("^scheduleWeekly")))
+                     day->setChecked(false);
+             },
+             not_set_up + "A weekly schedule runs on the days of the week that are ticked, and none is."},
+            {"Other", [](dialog& w) { QTest::keyClicks(w.scheduleUsername, "someone-else"); },
+             not_set_up +
+                 "Scheduled runs start as the user who set them up, so they cannot run as another account. "
+                 "Untick the account to run as, or set up the schedule while logged on as that user."},
+            {"Once",
+             [](dialog& w) {
+                 w.scheduleFrequency->setCurrentIndex(3);
+                 w.scheduleOnceDate->setDate(QDate(2000, 1, 1));
+             },
+             "The one-time schedule of this project was not set up, so it will not run by itself: its date "
+             "and time have passed."},
+        };
+        for (const auto& each : cases) {
+            dialog wizard;
+            fill(wizard, each.name, "/n/l", "/n/r");
+            QTest::mouseClick(wizard.scheduleButton, Qt::LeftButton);
+            each.set(wizard);
+            manager.calls.clear();
+            bv::testing::modal_recorder seam;
+            seam.answer_box(0);
+            bv::testing::press_finish(wizard);
+            QVERIFY2(seam.script_done() && seam.calls.size() == 1, each.name);
+            QCOMPARE(seam.calls.front().title, QStringLiteral("Schedule"));
+            QCOMPARE(seam.calls.front().text, each.text);
+            QVERIFY(wizard.accepted);
+            QVERIFY(bv::testing::stored_project(each.name).schedule);
+            QVERIFY2(!has_job(each.name), each.name);
+            QVERIFY2(manager.calls.empty(), each.name);
+        }
+    }
+
+    // A project whose own template has gone shows none chosen and is not stored until one is.
+    void a_missing_template_is_never_replaced_unasked() {
+        bv::testing::store_template("First");
+        bv::testing::store_template("Second");
+        object project = plain_project("Custom");
+        project.sync_type = bv::sync::project::custom;
+        project.template_name = "Gone";
+        bv::testing::store_project(project);
+        const std::string before = bv::testing::read_file(project_file("Custom"));
+        dialog wizard;
+        wizard.load_project(project);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        QTest::mouseClick(wizard.settingsButton, Qt::LeftButton);
+        QCOMPARE(wizard.templateName->currentIndex(), -1);
+        QVERIFY(wizard.missingTemplate->isVisible());
+        QVERIFY(wizard.missingTemplate->text().contains("\"Gone\""));
+
+        wizard.settingsTabs->setCurrentIndex(1);
+        QTest::mouseClick(wizard.basicButton, Qt::LeftButton);
+        bv::testing::modal_recorder seam;
+        seam.answer_box(0);
+        QTest::mouseClick(wizard.finishButton, Qt::LeftButton);
+        QVERIFY(seam.script_done());
+        check_error_box(seam.calls.front(), wizard,
+                        "Please choose the custom template of your sync task, or another actions template!");
+        QVERIFY(!wizard.accepted && wizard.isVisible());
+        QCOMPARE(wizard.current_page, 1);
+        QCOMPARE(wizard.settingsTabs->currentIndex(), 0);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(wizard.templateName));
+        QCOMPARE(bv::testing::read_file(project_file("Custom")), before);
+
+        // The person picks a template with the keyboard: the line goes and Finish stores that one.
+        QTest::keyClick(wizard.templateName, Qt::Key_Down);
+        const std::string chosen = bv::gui::from_qstring(wizard.templateName->currentText());
+        QVERIFY(!chosen.empty());
+        QVERIFY(!wizard.missingTemplate->isVisible());
+        QTest::mouseClick(wizard.finishButton, Qt::LeftButton);
+        QVERIFY(wizard.accepted);
+        const object stored = bv::testing::stored_project("Custom");
+        QCOMPARE(stored.sync_type, int(bv::sync::project::custom));
+        QCOMPARE(stored.template_name, chosen);
     }
 
     void the_help_buttons_open_their_pages() {

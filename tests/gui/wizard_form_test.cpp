@@ -1,6 +1,7 @@
 // The project wizard's form as the built dialog shows it: every object the wizard reads, writes or
 // connects, with its text, picture, range and first state, and the order of every page.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "gui/dialogs/templates.hpp"
 #include "gui/wizard/dialog.hpp"
 #include "tests/gui/window_support.hpp"
 
@@ -357,6 +359,35 @@ class wizard_form_test : public QObject {
             QTest::keyClicks(field, QString(151, 'n'));
             QCOMPARE(field->text(), QString(150, 'n'));
             field->clear();
+        }
+    }
+
+    // A small picture button looks different while it has the keyboard focus, in the wizard and in
+    // the templates manager alike.
+    void a_picture_button_shows_the_keyboard_focus() {
+        bv::gui::wizard::dialog shown_wizard;
+        bv::gui::templates::dialog manager;
+        const std::pair<QDialog*, QStringList> windows[] = {
+            {&shown_wizard, {"swapButton_0", "leftDirectoryBrowse", "rightDirectoryBrowseAdd"}},
+            {&manager, {"addTemplateButton", "copyTemplateButton", "removeTemplateButton"}},
+        };
+        for (const auto& [window, names] : windows) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            for (const QString& name : names) {
+                auto* button = window->findChild<QPushButton*>(name);
+                QVERIFY(button && button->focusPolicy() != Qt::NoFocus);
+                // Tab moves the focus as a person would, onto the button and then past it.
+                for (int i = 0; i < 200 && !button->hasFocus(); ++i)
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
+                                    Qt::Key_Tab);
+                QVERIFY2(button->hasFocus(), qPrintable(name));
+                const QImage focused = button->grab().toImage();
+                QTest::keyClick(button, Qt::Key_Tab);
+                QVERIFY(!button->hasFocus());
+                QVERIFY2(button->grab().toImage() != focused, qPrintable(name));
+            }
+            window->hide();
         }
     }
 

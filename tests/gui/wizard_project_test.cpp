@@ -38,12 +38,6 @@ using bv::sync::project::object;
 
 namespace {
 
-void store_template(const std::string& name) {
-    bv::sync::template_::object record;
-    record.name = name;
-    bv::core::application::template_store(bv::core::application::profile()).save(name, record);
-}
-
 // The record as its file holds it, so that a comparison shows every field.
 QString archived(const object& record) {
     std::ostringstream text;
@@ -168,8 +162,8 @@ class wizard_project_test : public QObject {
 
   private slots:
     void initTestCase() {
-        store_template("Nightly");
-        store_template("Archive");
+        bv::testing::store_template("Nightly");
+        bv::testing::store_template("Archive");
     }
     void cleanup() { bv::testing::clear_projects_and_registrations(); }
 
@@ -381,9 +375,11 @@ class wizard_project_test : public QObject {
         QVERIFY(bv::testing::has_job("Fresh"));
     }
 
+    // The removed template is not replaced by another the person did not choose.
     void the_manager_s_removal_of_the_current_template_shows_at_once() {
         dialog wizard;
         wizard.show();
+        wizard.templateCustom->click();
         wizard.templateName->setCurrentIndex(1);
         const QString kept = wizard.templateName->itemText(0);
         const QString removed = wizard.templateName->currentText();
@@ -402,9 +398,11 @@ class wizard_project_test : public QObject {
         QVERIFY(seam.script_done());
         QCOMPARE(seam.calls.front().parent, &wizard);
         QCOMPARE(wizard.templateName->count(), 1);
-        QCOMPARE(wizard.templateName->currentIndex(), 0);
-        QCOMPARE(wizard.templateName->currentText(), kept);
-        store_template(bv::gui::from_qstring(removed));
+        QCOMPARE(wizard.templateName->itemText(0), kept);
+        QCOMPARE(wizard.templateName->currentIndex(), -1);
+        QVERIFY(wizard.missingTemplate->isVisible());
+        QVERIFY(wizard.missingTemplate->text().contains("\"" + removed + "\""));
+        bv::testing::store_template(bv::gui::from_qstring(removed));
     }
 
     void the_summary_is_written_piece_by_piece() {

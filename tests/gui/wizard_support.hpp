@@ -1,5 +1,6 @@
 // Support of the wizard's Finish tests: finishing a wizard by its button, the project that the finish
-// stored, and the running profile's projects, jobs and desktop launchers emptied between tests.
+// stored, a stored template, and the running profile's projects, jobs and desktop launchers emptied
+// between tests.
 // GUI thread only.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "gui/wizard/dialog.hpp"
 #include "sync/data_store.hpp"
 #include "sync/project.hpp"
+#include "sync/template.hpp"
 
 namespace bv::testing {
 
@@ -56,6 +58,13 @@ inline void empty_folder(const std::filesystem::path& folder) {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
         std::filesystem::remove_all(entry.path(), ignored);
+}
+
+// A template of that name, every rule 0, in the running profile's store.
+inline void store_template(const std::string& name) {
+    sync::template_::object record;
+    record.name = name;
+    core::application::template_store(core::application::profile()).save(name, record);
 }
 
 // Every stored project, job unit and launcher of the desktop gone.

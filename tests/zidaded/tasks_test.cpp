@@ -11,6 +11,7 @@
 #include <boost/signals2/connection.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "core/application.hpp"
@@ -255,7 +256,7 @@ TEST_F(registration, without_a_user_manager_the_schedule_answers_false_and_leave
     project::object record = scheduled("Docs");
     const project::tasks t(record);
     core::debug.echo = true;
-    bool saved = true;
+    core::task_outcome saved;
     std::string printed;
     {
         bv::testing::captured_fd console(STDOUT_FILENO);
@@ -263,10 +264,47 @@ TEST_F(registration, without_a_user_manager_the_schedule_answers_false_and_leave
         printed = console.text();
     }
     core::debug.echo = false;
-    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.result, core::task_result::service_manager);
     EXPECT_EQ(printed, "CScheduledTask::SaveTask() - error saving task. Return = 1\n");
     EXPECT_TRUE(files_under(config_home.path()).empty());
     EXPECT_EQ(read_file(std::getenv("ZARN_SYSTEMCTL_LOG")), "--user daemon-reload\n");
+}
+
+// Each schedule that cannot take says why; none writes a file, and only the last one asks the manager.
+TEST_F(registration, a_schedule_that_cannot_take_answers_its_reason) {
+    const core::civil_date yesterday = core::local_date(core::current_time() - 24 * 60 * 60);
+    struct refused {
+        const char* what;
+        std::function<void(project::object&)> set;
+        core::task_result reason;
+    };
+    const refused cases[] = {
+        {"weekly with no day",
+         [](project::object& p) { p.frequency = 1, p.weekly_interval = 1, p.weekdays = 0; },
+         core::task_result::no_weekday},
+        {"another account",
+         [](project::object& p) { p.run_as = true, p.run_as_user = protect_credential("someone-else"); },
+         core::task_result::other_account},
+        {"once in 2000",
+         [](project::object& p) { p.frequency = 3, p.once_year = 2000, p.once_month = 1, p.once_day = 1; },
+         core::task_result::time_passed},
+        {"once yesterday",
+         [&](project::object& p) {
+             p.frequency = 3, p.once_year = yesterday.year, p.once_month = yesterday.month,
+             p.once_day = yesterday.day, p.start_hour = 23, p.start_minute = 59;
+         },
+         core::task_result::time_passed},
+        {"a manager that refuses", [this](project::object&) { manager.enable_status = 1; },
+         core::task_result::service_manager},
+    };
+    for (const refused& each : cases) {
+        project::object record = scheduled("Docs");
+        each.set(record);
+        manager.calls.clear();
+        EXPECT_EQ(project::tasks(record).create_schedule().result, each.reason) << each.what;
+        EXPECT_TRUE(files_under(config_home.path()).empty()) << each.what;
+        EXPECT_EQ(manager.calls.empty(), each.reason != core::task_result::service_manager) << each.what;
+    }
 }
 
 TEST_F(registration, the_run_as_account_of_another_user_is_refused_and_no_password_is_written) {
@@ -276,7 +314,7 @@ TEST_F(registration, the_run_as_account_of_another_user_is_refused_and_no_passwo
     record.run_as_user = protect_credential("someone-else");
     record.run_as_password = protect_credential(password);
     const project::tasks t(record);
-    EXPECT_FALSE(t.create_schedule());
+    EXPECT_EQ(t.create_schedule().result, core::task_result::other_account);
     EXPECT_EQ(debug_text, "CScheduledTask::SaveTask() - Failed to set Account info. Return = -1\n");
     record.run_as_user = protect_credential(platform::environment::account_name());
     EXPECT_TRUE(t.create_schedule()) << debug_text;
