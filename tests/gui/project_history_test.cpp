@@ -129,8 +129,11 @@ class project_history_test : public QObject {
     void a_renamed_project_keeps_its_history() {
         const project_record docs = mirror_record("Docs", *folders);
         bv::testing::folder_pair::write(folders->left(), "a.txt");  // deleted on the right
+        // A file both sides still hold, so that the right is not empty: an empty side is refused.
+        bv::testing::folder_pair::write(folders->left(), "kept.txt");
+        bv::testing::folder_pair::write(folders->right(), "kept.txt");
         bv::testing::store_project(docs);
-        store_history(docs, {"a.txt"});
+        store_history(docs, {"a.txt", "kept.txt"});
         project_record stale = docs;
         stale.name = "Papers";
         store_history(stale, {"other.txt"});
@@ -145,7 +148,7 @@ class project_history_test : public QObject {
         bv::sync::history_set names;
         bv::core::application::history_store(bv::core::application::profile())
             .load(history_name(papers, true), names);
-        QCOMPARE(names, bv::sync::history_set{"a.txt"});
+        QCOMPARE(names, (bv::sync::history_set{"a.txt", "kept.txt"}));
 
         synchronise(papers);
         QVERIFY(!fs::exists(folders->left() / "a.txt"));
