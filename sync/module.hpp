@@ -314,6 +314,7 @@ class module {
     using copy_key = std::tuple<int, int, std::string>;  // left index, right index, relative path
     static bool stamp_of(const filesystem::directory& side, const std::string& relative_path,
                          file_stamp& out);
+    void start_run();
     void sync_pair_element(const std::string& relative_path);
     enum class rename_outcome { applied, refused, not_needed };
     rename_outcome rename_pair(const std::pair<std::string, std::string>& names);

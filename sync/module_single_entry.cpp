@@ -250,13 +250,18 @@ void module::sync_pair_element(const std::string& relative_path) {
     flush_zidaded_log();
 }
 
-void module::sync_element(const std::string& relative_path) {
-    if (refuse_outside(relative_path))
-        return;
+// The start of a single-entry run: its own log, no faults yet, the pairs checked, the first pair.
+void module::start_run() {
     run_log->clear();
     faults_ = {};
     check_pairs();
     begin_run();
+}
+
+void module::sync_element(const std::string& relative_path) {
+    if (refuse_outside(relative_path))
+        return;
+    start_run();
     do {
         const auto lock = lock_pair();
         sync_pair_element(relative_path);
@@ -307,10 +312,7 @@ void module::rename(const std::pair<std::string, std::string>& names) {
         sync_element(names.second);
         return;
     }
-    run_log->clear();
-    faults_ = {};
-    check_pairs();
-    begin_run();
+    start_run();
     do {
         const auto lock = lock_pair();
         connect_pair();
