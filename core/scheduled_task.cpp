@@ -179,17 +179,17 @@ bool acceptable_account(const std::string& account) {
 }
 
 bool acceptable_trigger(const task_trigger& t) {
-    if (t.kind < 0 || t.kind > 4 || t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 ||
-        !real_date(t.year, t.month, t.day))
+    if (t.kind < task_trigger::daily || t.kind > task_trigger::at_log_on || t.hour < 0 || t.hour > 23 ||
+        t.minute < 0 || t.minute > 59 || !real_date(t.year, t.month, t.day))
         return false;
     switch (t.kind) {
-        case 0:
+        case task_trigger::daily:
             return t.interval >= 1;
-        case 1:
+        case task_trigger::weekly:
             return t.interval >= 1 && t.weekdays != 0 && (t.weekdays & ~0x7F) == 0;
-        case 2:
+        case task_trigger::monthly:
             return t.interval >= 1 && t.interval <= 31;
-        case 3:
+        case task_trigger::once:
             return t.year >= 1970 && t.year <= 2199;
         default:
             return true;
@@ -197,12 +197,12 @@ bool acceptable_trigger(const task_trigger& t) {
 }
 
 bool weekly_without_day(const task_trigger& t) {
-    return t.kind == 1 && (t.weekdays & 0x7F) == 0;
+    return t.kind == task_trigger::weekly && (t.weekdays & 0x7F) == 0;
 }
 
 // A one-time timer whose moment has gone would be enabled and never elapse.
 bool once_passed(const task_trigger& t) {
-    if (t.kind != 3)
+    if (t.kind != task_trigger::once)
         return false;
     const std::time_t now = static_cast<std::time_t>(current_time());
     std::tm local{};
@@ -220,19 +220,19 @@ std::string calendar_expression(const task_trigger& t) {
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d:00", t.hour, t.minute);
     switch (t.kind) {
-        case 1: {
+        case task_trigger::weekly: {
             std::string days;
             for (int bit = 0; bit < 7; ++bit)
                 if (t.weekdays & (1 << bit))
                     days += (days.empty() ? "" : ",") + std::string(day_names[bit]);
             return days + " *-*-* " + clock;
         }
-        case 2: {
+        case task_trigger::monthly: {
             char day[16];
             std::snprintf(day, sizeof day, "*-*-%02d ", t.interval);
             return day + std::string(clock);
         }
-        case 3:
+        case task_trigger::once:
             return date_text({t.year, t.month, t.day}) + " " + clock;
         default:
             return std::string("*-*-* ") + clock;
@@ -249,10 +249,10 @@ std::string service_text(const std::string& name, const task_description& d, con
         text += "WorkingDirectory=" + folder + "\n";
     }
     // Every N days or weeks is a daily or weekly timer whose runs on the days in between are skipped.
-    if ((t.kind == 0 || t.kind == 1) && t.interval > 1) {
+    if ((t.kind == task_trigger::daily || t.kind == task_trigger::weekly) && t.interval > 1) {
         const std::string due = d.application.substr(0, d.application.rfind('/')) + "/zarn-due";
         text += "ExecCondition=" +
-                exec_line({due, t.kind == 0 ? "days" : "weeks", std::to_string(t.interval),
+                exec_line({due, t.kind == task_trigger::daily ? "days" : "weeks", std::to_string(t.interval),
                            date_text({t.year, t.month, t.day})}) +
                 "\n";
     }
@@ -295,7 +295,7 @@ struct trigger_failure {
 // Writes and activates one trigger's files.
 trigger_failure save_trigger(const std::string& name, const task_description& d, const task_trigger& t,
                              const std::string& stem) {
-    if (t.kind == 4) {
+    if (t.kind == task_trigger::at_log_on) {
         const desktop_entry entry =
             program_entry(name, d.comment, d.application, d.parameters, d.working_directory);
         if (const int error = write_desktop_entry(autostart_folder() + "/" + stem + ".desktop", entry, 0644))
@@ -384,8 +384,9 @@ task_outcome CScheduledTask::Save(const std::string& name, const task_descriptio
     }
     boost::system::error_code failed;
     fs::create_directories(task_unit_folder(), failed);
-    const bool at_log_on =
-        std::any_of(triggers.begin(), triggers.end(), [](const task_trigger& t) { return t.kind == 4; });
+    const bool at_log_on = std::any_of(triggers.begin(), triggers.end(), [](const task_trigger& t) {
+        return t.kind == task_trigger::at_log_on;
+    });
     if (!failed && at_log_on)
         fs::create_directories(autostart_folder(), failed);
     if (failed)

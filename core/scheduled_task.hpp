@@ -21,7 +21,8 @@ struct task_description {
 };
 
 struct task_trigger {
-    std::int32_t kind = 0;      // 0 daily, 1 weekly, 2 monthly on one day, 3 once, 4 at log-on
+    enum kind_code : std::int32_t { daily = 0, weekly = 1, monthly = 2, once = 3, at_log_on = 4 };
+    std::int32_t kind = daily;  // monthly: on one day of the month
     std::int32_t interval = 0;  // days or weeks between runs, or the day of the month
     std::int32_t year = 0;      // first day on which the trigger is active
     std::int32_t month = 0;

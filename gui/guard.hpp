@@ -7,21 +7,17 @@
 
 #include <utility>
 
-class QString;
 class QWidget;
 
 namespace bv::gui {
 
 // The text of the exception being handled: message() for the program's own family (whose what()
-// tells nothing), what() for other standard exceptions, "Critical error!" for anything else. Call it
-// only inside a catch block.
+// tells nothing), what() for other standard exceptions, "Critical error!" for anything else; also for
+// a window that reports the exception in a box of its own. Call it only inside a catch block.
 QString current_exception_text(QWidget* window);
 
 // Shows that text in the box. Call it only inside a catch block.
 void show_current_exception(QWidget* window) noexcept;
-// The text that show_current_exception shows, for a window that reports the exception in a box of
-// its own. Call it only inside a catch block.
-QString current_exception_text(QWidget* window);
 
 template <class Body>
 void guarded(QWidget* window, Body&& body) noexcept {

@@ -30,8 +30,6 @@ class sync_thread : public QThread {
     void run() override;
 };
 
-// Runs body and reports what it throws through on_error: the program's own message, or
-// "Critical error!" for anything else. The connections that body holds are gone by then.
 // Connections that go with their holder; a deque, since they cannot be moved.
 using connections = std::deque<boost::signals2::scoped_connection>;
 
@@ -39,6 +37,8 @@ using connections = std::deque<boost::signals2::scoped_connection>;
 // search, the four found reports and the begin of the compare, in this order.
 void connect_reading(sync::module& engine, sync_dialog& callbacks, connections& held);
 
+// Runs body and reports what it throws through on_error: the program's own message, or
+// "Critical error!" for anything else. The connections that body holds are gone by then.
 void run_reporting(sync_dialog& callbacks, const std::function<void()>& body);
 
 }  // namespace bv::gui

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # check_layers.sh: fails when a source file includes a header of a folder that its own folder may not
-# use. Each folder may use itself and the folders listed for it; tests/ and bench/ may use anything.
+# use, or names a header by a path that climbs with "..", which would slip past that rule. Each folder
+# may use itself and the folders listed for it; tests/ and bench/ may use anything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,6 +20,13 @@ broken=0
 for folder in "${!may_use[@]}"; do
   [ -d "$folder" ] || continue
   allowed=" ${may_use[$folder]} "
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    echo "$file:${rest%%:*}: includes a path that climbs with \"..\"; name the header from the top (\"sync/x.hpp\")" >&2
+    broken=1
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*/)?\.\./' "$folder" \
+             --include='*.cpp' --include='*.hpp' --include='*.h' || true)
   while IFS= read -r hit; do
     file=${hit%%:*}
     rest=${hit#*:}

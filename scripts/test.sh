@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that every include keeps to its layer, builds Zarn and runs every
-# test: a normal build, then a build with AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# concurrency tests under ThreadSanitizer.
+# Installs what is missing, checks that every include keeps to its layer and that every C++ file
+# matches .clang-format, builds Zarn and runs every test: a normal build, then a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/setup.sh"
 "$root/scripts/check_layers.sh"
+"$root/scripts/check_format.sh"
 
 run() {
   local dir=$1 label=$2; shift 2

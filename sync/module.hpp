@@ -43,6 +43,8 @@ class directory;
 class local_directory;
 }  // namespace filesystem
 
+class pooled_copies;
+
 class module {
   public:
     using project_record = project::version_1_1::object;
@@ -270,13 +272,22 @@ class module {
     // (module_history.cpp), of the folder pairs (module_pairs.cpp) and of the single-entry operations
     // (module_single_entry.cpp).
     enum class pass { create_folders, files, remove_folders };
-    // False when the abort query ended the pass.
+    // False when the abort query ended the pass. Pass 2 copies small files on copy_threads threads
+    // through a pooled_copies (module_pooled_copies.hpp), which states the rules the pass keeps with it.
     bool execute_pass(pass which, filesystem::directory* left_backup, filesystem::directory* right_backup);
+    // One element of a pass: the ended copies reported, the abort query, the element given to the pool
+    // or executed; false when the abort query ends the pass before the element.
+    bool execute_step(pass which, const element& item, pooled_copies* pool,
+                      filesystem::directory* left_backup, filesystem::directory* right_backup);
+    // The code of the folder that could not be made and holds the element; 0 when there is none.
+    std::uint32_t failed_parent(const std::string& relative_path) const;
+    // The element's work in the pass, its failure written and reported.
+    void execute_element(pass which, const element& item, std::uint32_t parent_failure,
+                         filesystem::directory* left_backup, filesystem::directory* right_backup);
     void create_folder(const element& item);
     void execute_file(const element& item, filesystem::directory* left_backup,
                       filesystem::directory* right_backup);
     void remove_folder(const element& item);
-    class pooled_copies;
     // The folders of the pair that pass 1 could not make, with their codes: nothing below them is executed.
     std::vector<std::pair<std::string, std::uint32_t>> failed_folders;
     void purge_backups();

@@ -87,11 +87,11 @@ void module::setup_filters() {
 
 std::int64_t module::unit_bytes(int unit) {
     switch (unit) {
-        case 1:
+        case project::size_in_kb:
             return 1024;
-        case 2:
+        case project::size_in_mb:
             return 1024 * 1024;
-        case 3:
+        case project::size_in_gb:
             return 1024 * 1024 * 1024;
         default:
             return 1;
@@ -292,9 +292,9 @@ void module::fill_entry_info(element& item, const filesystem::entry* left, const
 
 bool module::combine(bool a, bool b, int op) {
     switch (op) {
-        case 0:
+        case project::bounds_and:
             return a && b;
-        case 1:
+        case project::bounds_or:
             return a || b;
         default:
             return false;

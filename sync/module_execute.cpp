@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "core/time.hpp"
 #include "sync/filesystem/local_directory.hpp"
 #include "sync/module.hpp"
+#include "sync/module_pooled_copies.hpp"
 
 namespace bv::sync {
 
@@ -44,92 +44,7 @@ void forget_if_missing(const filesystem::directory& target, history_set& target_
         target_history.erase(relative_path);
 }
 
-// The copies that pass 2 makes on a few threads: those of small files, whose time goes to the calls
-// around the data rather than to the data, and which leave each thread's buffer mostly untouched.
-constexpr std::int64_t pooled_copy_size = 1024 * 1024;
-// Copies started ahead of the oldest one that has not been reported, per thread: what an abort waits for.
-constexpr std::size_t copies_ahead_per_thread = 8;
-
 }  // namespace
-
-// The copies of pass 2 that are all the work of their files, made on copy threads while the module's
-// thread goes on through the list. Each copy's lines come out once every element before it has been
-// reported, its error line and report once it has ended: the order of the pass on one thread. An
-// element with any other work waits until every copy before it has been reported.
-class module::pooled_copies {
-  public:
-    explicit pooled_copies(module& owner) : owner_(owner), queue_(owner.copy_threads) {}
-
-    // Starts the element's copy when that is its whole work; false leaves the element to the pass.
-    bool start(const element& item) {
-        const int direction = item.action & (element::copy_left_to_right | element::copy_right_to_left);
-        if (direction != element::copy_left_to_right && direction != element::copy_right_to_left)
-            return false;
-        const bool to_right = direction == element::copy_left_to_right;
-        const int replaced_side = to_right ? element::remove_right : element::remove_left;
-        if ((item.action & (element::remove_left | element::remove_right) & ~replaced_side) != 0 ||
-            backs_up(item, owner_.preferences) || (to_right ? item.left : item.right).size > pooled_copy_size)
-            return false;
-        filesystem::local_directory& source = to_right ? *owner_.left_directory : *owner_.right_directory;
-        filesystem::local_directory& target = to_right ? *owner_.right_directory : *owner_.left_directory;
-        if (source.is_directory(item.relative_path))
-            return false;
-        if (copies_.size() >= copies_ahead_per_thread * owner_.copy_threads)
-            report_oldest();
-        copies_.push_back({&item, to_right});
-        if (copies_.size() == 1)
-            write_lines(copies_.front());
-        target.start_copy(queue_, source, item.relative_path,
-                          (item.action & replaced_side) ? filesystem::copy_mode::replacement
-                                                        : filesystem::copy_mode::new_entry,
-                          (to_right ? item.right : item.left).version());
-        return true;
-    }
-
-    // Reports the oldest copies as far as they have ended.
-    void report_ended() {
-        while (!copies_.empty() && queue_.oldest_done())
-            report_oldest();
-    }
-
-    void report_all() {
-        while (!copies_.empty())
-            report_oldest();
-    }
-
-  private:
-    struct copy {
-        const element* item;
-        bool to_right;
-    };
-
-    void write_lines(const copy& next) {
-        const element& item = *next.item;
-        if (item.action & (next.to_right ? element::remove_right : element::remove_left))
-            write_removal_line(next.to_right ? item.right.full_path : item.left.full_path);
-        write_copy_line(item, owner_.base_folder(next.to_right), owner_.base_folder(!next.to_right));
-    }
-
-    void report_oldest() {
-        const copy oldest = copies_.front();
-        copies_.pop_front();
-        const filesystem::error_code code = queue_.take_oldest();
-        if (code != 0) {
-            if (oldest.to_right)
-                forget_if_missing(*owner_.right_directory, owner_.right_history, oldest.item->relative_path);
-            else
-                forget_if_missing(*owner_.left_directory, owner_.left_history, oldest.item->relative_path);
-            write_error_line(code);
-        }
-        owner_.element_done(*oldest.item, code);
-        if (!copies_.empty())
-            write_lines(copies_.front());
-    }
-
-    module& owner_;
-    filesystem::copy_queue queue_;
-    std::deque<copy> copies_;  // started and not yet reported, in the list's order
-};
 
 void module::execute() {
     begin_sync(static_cast<unsigned>(elements.size()));
@@ -169,65 +84,90 @@ void module::execute() {
 
 bool module::execute_pass(pass which, filesystem::directory* left_backup,
                           filesystem::directory* right_backup) {
-    // The code of the folder that could not be made and holds the element; 0 when there is none.
-    const auto failed_parent = [this](const std::string& relative_path) -> filesystem::error_code {
-        for (const auto& [folder, code] : failed_folders)
-            if (relative_path.size() > folder.size() && relative_path[folder.size()] == '/' &&
-                relative_path.compare(0, folder.size(), folder) == 0)
-                return code;
-        return 0;
-    };
-    // Pass 1 and pass 3 work on the folders, pass 2 on the files that have something to do.
-    const bool folders = which != pass::files;
     std::optional<pooled_copies> pool;
     if (which == pass::files && copy_threads > 0)
-        pool.emplace(*this);
-    const auto run = [&](const element& item) {
-        if (pool)
-            pool->report_ended();
-        if (aborted())
-            return false;
-        if (item.is_folder != folders || (which == pass::files && item.action == 0))
-            return true;
-        const filesystem::error_code parent_failure = failed_parent(item.relative_path);
-        if (pool) {
-            if (parent_failure == 0 && pool->start(item))
-                return true;
-            pool->report_all();
-        }
-        try {
-            // Whatever lies below a folder that is missing on its side has nowhere to go: pass 1 reports
-            // it for its folders and pass 2 for its files. Pass 3 would report them twice.
-            if (parent_failure != 0) {
-                if (which == pass::remove_folders)
-                    return true;
-                throw parent_failure;
-            }
-            switch (which) {
-                case pass::create_folders:
-                    create_folder(item);
-                    break;
-                case pass::files:
-                    execute_file(item, left_backup, right_backup);
-                    break;
-                case pass::remove_folders:
-                    remove_folder(item);
-                    break;
-            }
-        } catch (filesystem::error_code code) {
-            if (which == pass::create_folders)
-                failed_folders.emplace_back(item.relative_path, code);
-            write_error_line(code);
-            element_done(item, code);
-        }
-        return true;
+        pool.emplace(
+            *left_directory, *right_directory, copy_threads,
+            [this](const element& item, bool to_right) {
+                if (item.action & (to_right ? element::remove_right : element::remove_left))
+                    write_removal_line(to_right ? item.right.full_path : item.left.full_path);
+                write_copy_line(item, base_folder(to_right), base_folder(!to_right));
+            },
+            [this](const element& item, bool to_right, filesystem::error_code code) {
+                if (code != 0) {
+                    forget_if_missing(to_right ? *right_directory : *left_directory,
+                                      to_right ? right_history : left_history, item.relative_path);
+                    write_error_line(code);
+                }
+                element_done(item, code);
+            });
+    const auto step = [&](const element& item) {
+        return execute_step(which, item, pool ? &*pool : nullptr, left_backup, right_backup);
     };
-    // An abort starts no copy after its answer, and those already started are reported whole.
-    const bool whole = which == pass::remove_folders ? std::all_of(elements.rbegin(), elements.rend(), run)
-                                                     : std::all_of(elements.begin(), elements.end(), run);
+    const bool whole = which == pass::remove_folders ? std::all_of(elements.rbegin(), elements.rend(), step)
+                                                     : std::all_of(elements.begin(), elements.end(), step);
+    // The pool's rule 3: whatever ended the pass, the copies already started are reported whole.
     if (pool)
         pool->report_all();
     return whole;
+}
+
+bool module::execute_step(pass which, const element& item, pooled_copies* pool,
+                          filesystem::directory* left_backup, filesystem::directory* right_backup) {
+    if (pool)
+        pool->report_ended();
+    // The pool's rule 3: no copy starts after the abort's answer.
+    if (aborted())
+        return false;
+    // Pass 1 and pass 3 work on the folders, pass 2 on the files that have something to do.
+    if (item.is_folder != (which != pass::files) || (which == pass::files && item.action == 0))
+        return true;
+    const filesystem::error_code parent_failure = failed_parent(item.relative_path);
+    if (pool) {
+        if (parent_failure == 0 && !backs_up(item, preferences) && pool->start(item))
+            return true;
+        // The pool's rule 2: the element's own work waits for the copies before it.
+        pool->report_all();
+    }
+    execute_element(which, item, parent_failure, left_backup, right_backup);
+    return true;
+}
+
+filesystem::error_code module::failed_parent(const std::string& relative_path) const {
+    for (const auto& [folder, code] : failed_folders)
+        if (relative_path.size() > folder.size() && relative_path[folder.size()] == '/' &&
+            relative_path.compare(0, folder.size(), folder) == 0)
+            return code;
+    return 0;
+}
+
+void module::execute_element(pass which, const element& item, filesystem::error_code parent_failure,
+                             filesystem::directory* left_backup, filesystem::directory* right_backup) {
+    try {
+        // Whatever lies below a folder that is missing on its side has nowhere to go: pass 1 reports
+        // it for its folders and pass 2 for its files. Pass 3 would report them twice.
+        if (parent_failure != 0) {
+            if (which == pass::remove_folders)
+                return;
+            throw parent_failure;
+        }
+        switch (which) {
+            case pass::create_folders:
+                create_folder(item);
+                break;
+            case pass::files:
+                execute_file(item, left_backup, right_backup);
+                break;
+            case pass::remove_folders:
+                remove_folder(item);
+                break;
+        }
+    } catch (filesystem::error_code code) {
+        if (which == pass::create_folders)
+            failed_folders.emplace_back(item.relative_path, code);
+        write_error_line(code);
+        element_done(item, code);
+    }
 }
 
 void module::create_folder(const element& item) {

@@ -32,6 +32,10 @@ enum folder_mode : int {
 
 enum sync_type : int { backup = 0, collect = 1, distribute = 2, merge = 3, mirror = 4, custom = 5 };
 
+// The size filters' codes: the unit of a bound, and how the tests of the two bounds combine.
+enum size_unit : int { size_in_bytes = 0, size_in_kb = 1, size_in_mb = 2, size_in_gb = 3 };
+enum size_operator : int { bounds_and = 0, bounds_or = 1 };
+
 namespace version_1_1 {
 
 struct object {

@@ -30,18 +30,19 @@ core::task_trigger schedule_trigger(const version_1_1::object& p) {
     t.hour = p.start_hour;
     t.minute = p.start_minute;
     t.second = p.start_second;
+    // The record's frequency is the kind of its trigger.
     switch (p.frequency) {
-        case 0:
+        case core::task_trigger::daily:
             t.interval = p.daily_interval;
             break;
-        case 1:
+        case core::task_trigger::weekly:
             t.interval = p.weekly_interval;
             t.weekdays = p.weekdays;
             break;
-        case 2:
+        case core::task_trigger::monthly:
             t.interval = p.month_day;
             break;
-        case 3:
+        case core::task_trigger::once:
             t.interval = p.month_day;
             t.year = p.once_year;
             t.month = p.once_month;

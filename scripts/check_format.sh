@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# check_format.sh: fails when a C++ file of the source and test folders is not as clang-format (with
+# the committed .clang-format) would write it, and names each such file. Build folders are not read.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+command -v clang-format >/dev/null || { echo "format: clang-format is not installed" >&2; exit 1; }
+
+folders=()
+for folder in platform core sync zidaded gui app tests bench; do
+  [ -d "$folder" ] && folders+=("$folder")
+done
+unformatted=$(find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
+  xargs -0 -r -n 16 -P "$(nproc)" sh -c 'for f; do clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done' sh |
+  sort)
+if [ -n "$unformatted" ]; then
+  echo "format: these files differ from .clang-format (clang-format -i makes them match):" >&2
+  echo "$unformatted" >&2
+  exit 1
+fi
+echo "format: every C++ file matches .clang-format"
