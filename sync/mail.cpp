@@ -8,10 +8,11 @@
 namespace bv::sync {
 
 bool send_mail(const preferences::object& settings, const std::string& subject, const std::string& body,
-               std::chrono::milliseconds timeout) {
+               std::chrono::milliseconds timeout, const std::atomic<bool>* stop) {
     try {
         core::smtp::client mail;
         mail.timeout = timeout;
+        mail.stop = stop;
         mail.connect(settings.smtp_server, static_cast<std::uint16_t>(settings.smtp_port));
         mail.add_recipient(settings.recipient_address, settings.recipient_name);
         mail.sender_name = settings.sender_name;
