@@ -159,7 +159,6 @@ void module::save_history_sets(const std::string& left_name, const std::string& 
 
 void module::history_not_saved(const std::string& left_name, const std::string& right_name,
                                const std::string& error) {
-    ++faults_.unsaved_histories;
     std::string line = "The history of the folder pair " + pair_text() + " could not be saved: " + error;
     try {
         // One set alone would be as stale as an old one.
@@ -174,6 +173,7 @@ void module::history_not_saved(const std::string& left_name, const std::string& 
         line += "; its files cannot be removed: " + core::failure_text(std::current_exception());
     }
     core::err << line + "\n";
+    record_fault(&run_faults::unsaved_histories, pair_text(), line);
 }
 
 }  // namespace bv::sync

@@ -11,7 +11,9 @@ void module::send_report() {
     report_phase(mail_notification);
     if (!send_mail(preferences, report::subject(project.name),
                    report::body(project.name, preferences.attach_log, run_log->text()), mail_timeout))
-        ++faults_.unsent_reports;
+        record_fault(
+            &run_faults::unsent_reports, preferences.smtp_server,
+            "The e-mail report could not be sent through the mail server " + preferences.smtp_server);
 }
 
 }  // namespace bv::sync

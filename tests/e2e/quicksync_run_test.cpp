@@ -3,9 +3,12 @@
 // under Xvfb (the e2e_quicksync_display test).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/time.hpp"
+#include "sync/preferences.hpp"
 #include "tests/e2e/zarn_fixture.hpp"
 
 namespace bv::e2e {
@@ -85,6 +88,23 @@ TEST_F(quicksync_run, an_entry_left_unsynchronised_ends_with_status_2_and_the_pr
     const auto result = zarn({"--project=" + file});
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_GT(load(file).last_sync, 0);
+}
+
+TEST_F(quicksync_run, a_log_file_that_cannot_be_written_is_named_with_the_reason) {
+    write_tree(left, {{"a.txt", {false, "left", t0}}});
+    write_tree(right, {});
+    sync::preferences::object prefs;
+    prefs.log_mode = 1;
+    prefs.log_folder = (left / "a.txt").string();
+    core::application::preferences_store(core::application::profile()).save("globals", prefs);
+    const std::string file = save_project("Logged", sync::project::mirror);
+    const auto result = zarn({"--project=" + file});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("The log file " + prefs.log_folder + "/zarn." + core::application::profile() +
+                              ".log could not be written: " + std::strerror(ENOTDIR) + "\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(read_tree(right), (tree{{"a.txt", {false, "left", t0}}}));
 }
 
 }  // namespace
