@@ -10,6 +10,7 @@
 #include "core/time.hpp"
 #include "sync/preferences.hpp"
 #include "tests/e2e/zarn_fixture.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace bv::e2e {
 namespace {
@@ -105,6 +106,31 @@ TEST_F(quicksync_run, a_log_file_that_cannot_be_written_is_named_with_the_reason
               std::string::npos)
         << result.err;
     EXPECT_EQ(read_tree(right), (tree{{"a.txt", {false, "left", t0}}}));
+}
+
+// What a timer meets when it fires outside a graphical session, and the main window run started there.
+TEST_F(quicksync_run, without_a_display_a_run_says_so_and_touches_nothing) {
+    write_tree(left, {{"a.txt", {false, "left", t0}}});
+    write_tree(right, {});
+    const std::string file = save_project("Dark", sync::project::mirror);
+    const std::string bytes = read_file(file);
+    const testing::scoped_env platform("QT_QPA_PLATFORM", "xcb");
+    for (const char* display : {":9999", ""}) {
+        SCOPED_TRACE(display);
+        const testing::scoped_env unreachable("DISPLAY", display);
+        const auto quicksync = zarn({"--project=" + file});
+        EXPECT_EQ(quicksync.status, 1) << quicksync.err;
+        EXPECT_NE(quicksync.err.find("Quicksync of 'Dark' failed: no display is available"),
+                  std::string::npos)
+            << quicksync.err;
+        const auto window = zarn({});
+        EXPECT_EQ(window.status, 255) << window.err;
+        EXPECT_NE(window.err.find("Zarnwell cannot open its window: no display is available"),
+                  std::string::npos)
+            << window.err;
+    }
+    EXPECT_EQ(read_file(file), bytes);
+    EXPECT_EQ(read_tree(right), tree{});
 }
 
 }  // namespace
