@@ -91,6 +91,45 @@ std::size_t gather(char* data, std::size_t size, std::size_t count, void* user) 
     return length;
 }
 
+bool stopped(const std::atomic<bool>* stop) {
+    return stop != nullptr && stop->load();
+}
+
+// Called by the library while a transfer runs; a non-zero answer ends the transfer.
+int check_stop(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return stopped(static_cast<const std::atomic<bool>*>(stop)) ? 1 : 0;
+}
+
+constexpr int poll_step_ms = 100;
+
+// One transfer of the handle, driven in steps of at most poll_step_ms, so that a stop flag set while
+// the transfer waits on the network is seen within one step, not only when the library next calls
+// its progress callback (about once a second while nothing arrives).
+CURLcode perform(CURL* handle, const std::atomic<bool>* stop) {
+    const std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+                    result = message->data.result;
+            break;
+        }
+        if (stopped(stop) || curl_multi_poll(multi.get(), nullptr, 0, poll_step_ms, nullptr) != CURLM_OK)
+            break;
+    }
+    curl_multi_remove_handle(multi.get(), handle);
+    return result;
+}
+
 template <class T>
 void set(CURL* handle, CURLoption option, T value, CURLcode& status) {
     if (status == CURLE_OK)
@@ -99,7 +138,8 @@ void set(CURL* handle, CURLoption option, T value, CURLcode& status) {
 
 }  // namespace
 
-bool http_get(const std::string& url, std::ostream& stream, const http_limits& limits) {
+bool http_get(const std::string& url, std::ostream& stream, const http_limits& limits,
+              const std::atomic<bool>* stop) {
     if (!starts_with_nocase(url, "http://") && !starts_with_nocase(url, "https://"))
         return false;
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> owner(curl_easy_init(), curl_easy_cleanup);
@@ -118,6 +158,9 @@ bool http_get(const std::string& url, std::ostream& stream, const http_limits& l
     set(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body), status);
     set(handle, CURLOPT_WRITEFUNCTION, gather, status);
     set(handle, CURLOPT_WRITEDATA, &body, status);
+    set(handle, CURLOPT_NOPROGRESS, 0L, status);
+    set(handle, CURLOPT_XFERINFOFUNCTION, check_stop, status);
+    set(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(stop), status);
     if (status != CURLE_OK)
         return false;
 
@@ -132,7 +175,7 @@ bool http_get(const std::string& url, std::ostream& stream, const http_limits& l
         set(handle, CURLOPT_CONNECTTIMEOUT_MS,
             static_cast<long>(std::min(left, limits.connect_timeout).count()), status);
         body.bytes.clear();
-        if (status != CURLE_OK || curl_easy_perform(handle) != CURLE_OK)
+        if (status != CURLE_OK || stopped(stop) || perform(handle, stop) != CURLE_OK)
             return false;
         long code = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);

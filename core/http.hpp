@@ -3,6 +3,7 @@
 // the process must have called curl_global_init before the first one.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <ostream>
@@ -19,8 +20,11 @@ struct http_limits {
 
 // Fetches an http or https URL, following redirects (never from https to http, and from a loopback
 // http address only to loopback or https). Only a whole body of a 2xx response reaches the stream, in
-// one write, and the answer is true; on any failure the stream is left exactly as it was.
-bool http_get(const std::string& url, std::ostream& stream, const http_limits& limits = {});
+// one write, and the answer is true; on any failure the stream is left exactly as it was. A stop flag,
+// when given, may be set from another thread: the download then ends within a tenth of a second or
+// so, as a failure.
+bool http_get(const std::string& url, std::ostream& stream, const http_limits& limits = {},
+              const std::atomic<bool>* stop = nullptr);
 
 // Whether http_get follows a redirect from one absolute URL to the other: to https always; to http
 // only from http, and from a loopback host (127.0.0.1, [::1], localhost) only to a loopback host.

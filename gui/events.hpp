@@ -136,6 +136,16 @@ class on_error_event : public window_event {
     QString message_;
 };
 
+class on_run_fault_event : public window_event {
+  public:
+    on_run_fault_event(main_dialog* window, const sync::module::fault_report& report)
+        : window_event(window), report_(report) {}
+    void execute() override;
+
+  private:
+    sync::module::fault_report report_;
+};
+
 class on_sync_progress_event : public window_event {
   public:
     on_sync_progress_event(main_dialog* window, const sync::module::progress_info& info)

@@ -94,6 +94,7 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     void on_end_analyze_sync() override;
     void on_sync_progress(const sync::module::progress_info& info) override;
     void on_error(std::string message) override;
+    void on_run_fault(const sync::module::fault_report& report) override;
 
     // What the posted events show, on the GUI thread (main_dialog_feedback.cpp).
     void append_activity(int phase);

@@ -21,6 +21,19 @@ constexpr int label_report_interval = 200;
 constexpr int every_step_below = 100;
 constexpr unsigned path_width = 80;
 
+// The completion box's text for a run with failed entries or faults of its own.
+QString unfinished_run_text(int failed_entries, bool faults) {
+    QString text;
+    if (failed_entries > 0)
+        text = (failed_entries == 1
+                    ? main_dialog::tr("The synchronization ended with 1 error")
+                    : main_dialog::tr("The synchronization ended with %1 errors").arg(failed_entries)) +
+               (faults ? main_dialog::tr(", and not all of it could be done.") : QStringLiteral("."));
+    else
+        text = main_dialog::tr("The synchronization ended, but not all of it could be done.");
+    return text + main_dialog::tr("\n\nThe Errors View of the sync page lists what went wrong.");
+}
+
 void advance_steps(QLabel* finished, QLabel* current) {
     if (finished)
         finished->setPixmap(image_cache.pixmap(finished_step));
@@ -126,6 +139,10 @@ void main_dialog::on_error(std::string message) {
     post(new events::on_error_event(this, to_qstring(message)));
 }
 
+void main_dialog::on_run_fault(const sync::module::fault_report& report) {
+    post(new events::on_run_fault_event(this, report));
+}
+
 // ---- GUI thread. ----
 
 void main_dialog::customEvent(QEvent* event) {
@@ -211,8 +228,16 @@ void on_end_sync_event::execute() {
     window_->syncProgressBar->setRange(0, 100);
     window_->syncProgressBar->setValue(100);
     window_->update_project_after_sync();
-    modal::message(window_, modal::icon::information, main_dialog::tr("Zarnwell"),
-                   main_dialog::tr("Folder(s) synchronization was completed!"));
+    int failed_entries = 0, faults = 0;
+    const QTreeWidget& errors = *window_->syncErrorViewList;
+    for (int row = 0; row < errors.topLevelItemCount(); ++row)
+        ++(dynamic_cast<const sync_fault_view_item*>(errors.topLevelItem(row)) ? faults : failed_entries);
+    if (failed_entries == 0 && faults == 0)
+        modal::message(window_, modal::icon::information, main_dialog::tr("Zarnwell"),
+                       main_dialog::tr("Folder(s) synchronization was completed!"));
+    else
+        modal::message(window_, modal::icon::warning, main_dialog::tr("Zarnwell"),
+                       unfinished_run_text(failed_entries, faults > 0));
     window_->restore_pause_choice();
     window_->end_run(main_dialog::run_kind::synchronisation);
 }
@@ -221,6 +246,10 @@ void on_error_event::execute() {
     modal::message(window_, modal::icon::critical, "Error", message_);
     window_->widgetStackMain->setCurrentWidget(window_->mainPage);
     window_->restore_pause_choice();
+}
+
+void on_run_fault_event::execute() {
+    new sync_fault_view_item(window_->syncErrorViewList, report_);
 }
 
 void on_sync_progress_event::execute() {

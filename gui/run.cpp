@@ -3,10 +3,12 @@
 #include <QApplication>
 
 #include "core/application.hpp"
+#include "core/log_channel.hpp"
 #include "core/system.hpp"
 #include "gui/application.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
+#include "platform/display.hpp"
 
 namespace bv::gui {
 
@@ -15,7 +17,15 @@ int run(int argc, char** argv) {
     return project.empty() ? run_main_dialog(argc, argv) : run_quicksync(argc, argv);
 }
 
+std::string display_missing() {
+    return QCoreApplication::instance() ? std::string() : platform::display_unavailable();
+}
+
 int run_main_dialog(int argc, char** argv) {
+    if (const std::string missing = display_missing(); !missing.empty()) {
+        core::err << "Zarnwell cannot open its window: " + missing + "\n";
+        return -1;
+    }
     return run_with_application(argc, argv, [](QApplication& application) {
         // A parentless dialog closed while the window sits in the tray must not end the run.
         application.setQuitOnLastWindowClosed(false);

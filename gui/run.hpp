@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class QApplication;
 
@@ -19,6 +20,10 @@ int run_main_dialog(int argc, char** argv);
 // status (quicksync::dialog::exit_status). The second form runs on the given application and calls
 // loop_ended, when given, once the event loop has returned (tests).
 int run_quicksync(int argc, char** argv);
+// Before the forms above make their application: empty when there is one already or a window can be
+// shown, else why none can (the toolkit would end the process). A quicksync run without a display
+// says so on the error channel and answers 1, touching nothing; the main window run answers -1.
+std::string display_missing();
 int run_quicksync(QApplication& application, const std::function<void()>& loop_ended = {});
 
 }  // namespace bv::gui

@@ -2,6 +2,7 @@
 #include <QTranslator>
 
 #include "core/application.hpp"
+#include "core/log_channel.hpp"
 #include "gui/application.hpp"
 #include "gui/dialogs/quicksync.hpp"
 #include "gui/modal.hpp"
@@ -21,6 +22,19 @@ QString run_text(const char* text) {
 }  // namespace
 
 int run_quicksync(int argc, char** argv) {
+    if (const std::string missing = display_missing(); !missing.empty()) {
+        const std::string file = core::application::project_file();
+        quicksync::dialog::project_record project;
+        // Only read, for its name; a file that does not read names itself.
+        bool named = false;
+        try {
+            named = core::application::opens_for_reading(file) &&
+                    sync::project::load_file(file, project).whole() && !project.name.empty();
+        } catch (...) {
+        }
+        core::err << "Quicksync of '" + (named ? project.name : file) + "' failed: " + missing + "\n";
+        return 1;
+    }
     return run_with_application(argc, argv,
                                 [](QApplication& application) { return run_quicksync(application); });
 }

@@ -37,6 +37,8 @@ class sync_dialog {
     virtual void on_end_analyze_sync() {}
     virtual void on_sync_progress(const sync::module::progress_info& info) { static_cast<void>(info); }
     virtual void on_error(std::string message) { static_cast<void>(message); }
+    // A fault of the run that did not stop it (a log file not written, a command that failed, ...).
+    virtual void on_run_fault(const sync::module::fault_report& report) { static_cast<void>(report); }
 };
 
 }  // namespace bv::gui

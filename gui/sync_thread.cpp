@@ -50,6 +50,7 @@ void sync_thread::run() {
         held.emplace_back(module.begin_sync.connect(bind_mem_fn(window, &sync_dialog::on_begin_sync)));
         held.emplace_back(module.sync_progress.connect(bind_mem_fn(window, &sync_dialog::on_sync_progress)));
         held.emplace_back(module.sync_stats.connect(bind_mem_fn(window, &sync_dialog::on_stats_sync)));
+        held.emplace_back(module.run_fault.connect(bind_mem_fn(window, &sync_dialog::on_run_fault)));
         held.emplace_back(module.end_sync.connect(bind_mem_fn(window, &sync_dialog::on_end_sync)));
         module.sync();
         QThread::sleep(1);

@@ -55,4 +55,10 @@ sync_error_view_item::sync_error_view_item(QTreeWidget* tree, const progress_inf
                            static_cast<sync::filesystem::error_code>(info.error))));
 }
 
+sync_fault_view_item::sync_fault_view_item(QTreeWidget* tree, const sync::module::fault_report& report)
+    : QTreeWidgetItem(tree) {
+    setText(0, to_qstring(report.object));
+    setText(1, to_qstring(report.text));
+}
+
 }  // namespace bv::gui

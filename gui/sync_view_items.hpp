@@ -26,4 +26,10 @@ class sync_error_view_item : public QTreeWidgetItem {
     sync_error_view_item(QTreeWidget* tree, const sync::module::progress_info& info);
 };
 
+// A fault of the run itself: what it concerns, and the engine's text.
+class sync_fault_view_item : public QTreeWidgetItem {
+  public:
+    sync_fault_view_item(QTreeWidget* tree, const sync::module::fault_report& report);
+};
+
 }  // namespace bv::gui

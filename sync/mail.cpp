@@ -21,12 +21,13 @@ std::string mail_settings_fault(const preferences::object& settings) {
 }
 
 bool send_mail(const preferences::object& settings, const std::string& subject, const std::string& body,
-               std::chrono::milliseconds timeout) {
+               std::chrono::milliseconds timeout, const std::atomic<bool>* stop) {
     if (!mail_settings_fault(settings).empty())
         return false;
     try {
         core::smtp::client mail;
         mail.timeout = timeout;
+        mail.stop = stop;
         mail.connect(settings.smtp_server, static_cast<std::uint16_t>(settings.smtp_port));
         mail.add_recipient(settings.recipient_address, settings.recipient_name);
         mail.sender_name = settings.sender_name;

@@ -3,6 +3,7 @@
 // from any thread; each call uses its own SMTP client.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -14,10 +15,12 @@ namespace bv::sync {
 // 16-bit port would take another number's low bits). "" when nothing stands in the way.
 std::string mail_settings_fault(const preferences::object& settings);
 
-// Whether the server accepted the message; settings with a fault send nothing. The record's credentials are
-// unprotected for the log-in, which happens only when smtp_auth is set; every step of the dialogue gives up
-// after the timeout. Nothing is thrown: the client's own traces tell what went wrong.
+// Whether the server accepted the message; settings with a fault send nothing. The record's credentials
+// are unprotected for the log-in, which happens only when smtp_auth is set; every step of the dialogue
+// gives up after the timeout. Nothing is thrown: the client's own traces tell what went wrong. A stop
+// flag, when given and set from another thread, ends the dialogue within a quarter of a second, as a
+// failure.
 bool send_mail(const preferences::object& settings, const std::string& subject, const std::string& body,
-               std::chrono::milliseconds timeout);
+               std::chrono::milliseconds timeout, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace bv::sync

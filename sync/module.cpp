@@ -59,6 +59,11 @@ module::project_record module::get_project() const {
     return project;
 }
 
+void module::record_fault(int run_faults::*kind, const std::string& object, const std::string& text) {
+    ++(faults_.*kind);
+    run_fault(fault_report{object, text});
+}
+
 void module::report_phase(int code) {
     progress_info info;
     info.phase = code;

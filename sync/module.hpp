@@ -90,6 +90,7 @@ class module {
 
     // What kept the last run from doing all it should, though it went on: counted as it happens,
     // emptied when a synchronisation (whole or of one entry) starts, read by the owner afterwards.
+    // Each is also reported through run_fault as it is counted (record_fault).
     struct run_faults {
         int unread_folders = 0;     // listed folders whose entries were left out
         int unsaved_histories = 0;  // pairs left with no stored history
@@ -164,6 +165,14 @@ class module {
     boost::signals2::signal<void(const stats::object&)> sync_stats;
     notify_signal end_sync;
 
+    // One run fault as it is recorded: what it concerns (a folder, a file, a command, a pair) and the
+    // text that says what went wrong. Emitted on the run's thread, before end_sync.
+    struct fault_report {
+        std::string object;
+        std::string text;
+    };
+    boost::signals2::signal<void(const fault_report&)> run_fault;
+
     // ---- The steps of the runs above, public so that the tests can call them one by one. ----
 
     // Folder pairs of one run (module_pairs.cpp).
@@ -237,6 +246,11 @@ class module {
 
   private:
     void subscribe(boost::signals2::connection& subscription, core::log_channel& channel);
+    // Counts one fault of the run under kind and reports it through run_fault: every fault the
+    // module records goes through here.
+    void record_fault(int run_faults::*kind, const std::string& object, const std::string& text);
+    // Writes one log file of the run; one that cannot be written is a fault, said on the error channel.
+    void write_run_log(const std::string& path, const std::string& text, bool replace);
 
     project_record project;
     int left_index = 0;

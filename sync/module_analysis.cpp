@@ -102,7 +102,9 @@ void module::match_trees(folder_tree& left, folder_tree& right) {
     elements.clear();
     std::size_t counts[2];
     const std::set<std::string> unreadable = unreadable_folders(left, right, counts);
-    faults_.unread_folders += static_cast<int>(unreadable.size());
+    for (const std::string& folder : unreadable)
+        record_fault(&run_faults::unread_folders, folder,
+                     "The folder could not be read; its entries were left alone");
     // The abort query is asked before each entry of a walk of the left tree, then of the right tree, each
     // walk ending at its first true answer; what a walk did not reach takes no part. Asked first, so that
     // the matching itself can take the entries in the list order.

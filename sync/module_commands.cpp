@@ -10,7 +10,8 @@ void module::run_pre_sync() {
     report_phase(pre_sync_tasks);
     for (const auto& command : preferences.pre_sync_commands)
         if (!core::run_command(command, true))
-            ++faults_.failed_commands;
+            record_fault(&run_faults::failed_commands, command,
+                         "The pre-sync command failed or could not be started: " + command);
 }
 
 void module::run_post_sync() {
@@ -19,7 +20,8 @@ void module::run_post_sync() {
     report_phase(post_sync_tasks);
     for (const auto& command : preferences.post_sync_commands)
         if (!core::run_command(command, preferences.post_sync_wait))
-            ++faults_.failed_commands;
+            record_fault(&run_faults::failed_commands, command,
+                         "The post-sync command failed or could not be started: " + command);
 }
 
 }  // namespace bv::sync

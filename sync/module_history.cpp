@@ -72,7 +72,6 @@ bool module::refuse_empty_side() {
         if (seen.empty() || std::any_of(elements.begin(), elements.end(), has_side) ||
             std::none_of(elements.begin(), elements.end(), removes_other))
             continue;
-        ++faults_.refused_pairs;
         std::string files[2] = {history_name(true) + ".zarn.history", history_name(false) + ".zarn.history"};
         try {
             const core::application::history_store store(core::application::profile());
@@ -81,12 +80,14 @@ bool module::refuse_empty_side() {
         } catch (...) {
             // The names alone still say which files they are, in the profile's projects folder.
         }
-        core::err << "The folder pair " + pair_text() + " was not synchronised: its " +
-                         (left_side ? "left" : "right") + " folder is empty, although " +
-                         std::to_string(seen.size()) +
-                         " entries were seen there at the last synchronisation. Nothing was synchronised "
-                         "for this pair. If the folder was emptied on purpose, remove its history files '" +
-                         files[0] + "' and '" + files[1] + "' to let the next run go ahead as a first run.\n";
+        const std::string line =
+            "The folder pair " + pair_text() + " was not synchronised: its " +
+            (left_side ? "left" : "right") + " folder is empty, although " + std::to_string(seen.size()) +
+            " entries were seen there at the last synchronisation. Nothing was synchronised for this pair. "
+            "If the folder was emptied on purpose, remove its history files '" +
+            files[0] + "' and '" + files[1] + "' to let the next run go ahead as a first run.";
+        core::err << line + "\n";
+        record_fault(&run_faults::refused_pairs, pair_text(), line);
         return true;
     }
     return false;
@@ -197,7 +198,6 @@ void module::save_history_sets(const std::string& left_name, const std::string& 
 
 void module::history_not_saved(const std::string& left_name, const std::string& right_name,
                                const std::string& error) {
-    ++faults_.unsaved_histories;
     std::string line = "The history of the folder pair " + pair_text() + " could not be saved: " + error;
     try {
         // One set alone would be as stale as an old one.
@@ -212,6 +212,7 @@ void module::history_not_saved(const std::string& left_name, const std::string& 
         line += "; its files cannot be removed: " + core::failure_text(std::current_exception());
     }
     core::err << line + "\n";
+    record_fault(&run_faults::unsaved_histories, pair_text(), line);
 }
 
 }  // namespace bv::sync

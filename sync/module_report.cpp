@@ -13,13 +13,16 @@ void module::send_report() {
         return;
     report_phase(mail_notification);
     if (const std::string fault = mail_settings_fault(preferences); !fault.empty()) {
-        core::err << "mail: " + fault + " The report is not sent.\n";
-        ++faults_.unsent_reports;
+        const std::string line = "mail: " + fault + " The report is not sent.";
+        core::err << line + "\n";
+        record_fault(&run_faults::unsent_reports, preferences.smtp_server, line);
         return;
     }
     if (!send_mail(preferences, report::subject(project.name),
                    report::body(project.name, preferences.attach_log, run_log->text()), mail_timeout))
-        ++faults_.unsent_reports;
+        record_fault(
+            &run_faults::unsent_reports, preferences.smtp_server,
+            "The e-mail report could not be sent through the mail server " + preferences.smtp_server);
 }
 
 }  // namespace bv::sync

@@ -1,6 +1,7 @@
 // The run log of the module: texts added to it, the statistics of each folder pair, and the log files
 // that the preferences' log mode names, written when the run closes.
 #include "core/application.hpp"
+#include "core/log_channel.hpp"
 #include "sync/module.hpp"
 #include "sync/run_log.hpp"
 
@@ -22,8 +23,8 @@ void module::close_log() {
     report_phase(writing_log);
     const std::string path = log_file_path(preferences.log_mode, preferences.log_folder,
                                            core::application::profile(), project.name, core::current_time());
-    if (!path.empty() && !write_log_file(path, run_log->text(), log_file_replaced(preferences.log_mode)))
-        ++faults_.unwritten_logs;
+    if (!path.empty())
+        write_run_log(path, run_log->text(), log_file_replaced(preferences.log_mode));
 }
 
 void module::flush_zidaded_log() {
@@ -34,8 +35,16 @@ void module::flush_zidaded_log() {
     const std::string profile = core::application::profile();
     for (const std::string& path : {project_zidaded_log_path(preferences.log_folder, project.name, profile),
                                     profile_zidaded_log_path(preferences.log_folder, profile)})
-        if (!write_log_file(path, text, false))
-            ++faults_.unwritten_logs;
+        write_run_log(path, text, false);
+}
+
+void module::write_run_log(const std::string& path, const std::string& text, bool replace) {
+    std::string error;
+    if (write_log_file(path, text, replace, &error))
+        return;
+    const std::string line = "The log file " + path + " could not be written: " + error;
+    core::err << line + "\n";
+    record_fault(&run_faults::unwritten_logs, path, line);
 }
 
 }  // namespace bv::sync

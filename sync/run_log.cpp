@@ -1,7 +1,11 @@
 #include "sync/run_log.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <system_error>
 
 #include "core/time.hpp"
 
@@ -92,13 +96,24 @@ std::string profile_zidaded_log_path(const std::string& log_folder, const std::s
     return log_folder + "/zarn." + profile + ".zidaded.log";
 }
 
-bool write_log_file(const std::string& path, const std::string& text, bool replace) {
-    std::ofstream file(path, std::ios::binary | (replace ? std::ios::trunc : std::ios::app));
-    if (!file)
-        return false;
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    return !file.fail();
+bool write_log_file(const std::string& path, const std::string& text, bool replace, std::string* error) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_APPEND), 0666);
+    int failure = fd < 0 ? errno : 0;
+    for (std::size_t done = 0; failure == 0 && done < text.size();) {
+        const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
+        if (count > 0)
+            done += static_cast<std::size_t>(count);
+        else if (count == 0)
+            failure = EIO;
+        else if (errno != EINTR)
+            failure = errno;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0 && error)
+        *error = std::system_category().message(failure);
+    return failure == 0;
 }
 
 }  // namespace bv::sync

@@ -56,7 +56,8 @@ std::string project_zidaded_log_path(const std::string& log_folder, const std::s
 std::string profile_zidaded_log_path(const std::string& log_folder, const std::string& profile);
 
 // Writes the text as it is (line feeds stay line feeds); a file that cannot be opened is skipped.
-// Answers whether the whole text was written.
-bool write_log_file(const std::string& path, const std::string& text, bool replace);
+// Answers whether the whole text was written; when not, error (if given) gets the system's text.
+bool write_log_file(const std::string& path, const std::string& text, bool replace,
+                    std::string* error = nullptr);
 
 }  // namespace bv::sync

@@ -1,17 +1,26 @@
 #include "core/smtp/channel.hpp"
 
+#include <apr_portable.h>
 #include <apr_strings.h>
 #include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace bv::core::smtp {
 
 namespace {
+
+using clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds wait_step{250};
+constexpr const char* stopped_text = "the sending was stopped";
 
 std::string apr_error_text(apr_status_t status) {
     char text[256];
@@ -35,7 +44,8 @@ bool is_ip_address(const std::string& host) {
 
 }  // namespace
 
-channel::channel(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+channel::channel(std::chrono::milliseconds timeout, const std::atomic<bool>* stop)
+    : timeout_(timeout), stop_(stop) {}
 
 channel::~channel() {
     close();
@@ -64,6 +74,31 @@ bool channel::set_wait(std::chrono::milliseconds wait) {
     return !apr_failed(apr_socket_timeout_set(socket_, micros));
 }
 
+bool channel::wait_ready(short events, clock::time_point deadline) {
+    apr_os_sock_t fd = -1;
+    if (apr_failed(apr_os_sock_get(&fd, socket_)))
+        return false;
+    for (;;) {
+        if (is_stopped()) {
+            error_ = stopped_text;
+            return false;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+        if (left <= std::chrono::milliseconds(0)) {
+            error_ = apr_error_text(APR_TIMEUP);
+            return false;
+        }
+        pollfd ready{fd, events, 0};
+        const int found = ::poll(&ready, 1, static_cast<int>(std::min(left, wait_step).count()));
+        if (found > 0)
+            return true;
+        if (found < 0 && errno != EINTR) {
+            error_ = apr_error_text(APR_FROM_OS_ERROR(errno));
+            return false;
+        }
+    }
+}
+
 bool channel::open(const std::string& host, std::uint16_t port) {
     // Unmanaged: the pool has no parent, so clients on different threads share no APR state.
     if (apr_failed(apr_allocator_create(&allocator_)) ||
@@ -74,14 +109,32 @@ bool channel::open(const std::string& host, std::uint16_t port) {
     // The socket takes the family of the address found, so a host known only by IPv6 is reached too.
     if (apr_failed(apr_socket_create(&socket_, address_->family, SOCK_STREAM, APR_PROTO_TCP, pool_)))
         return false;
-    if (!set_wait(timeout_))
-        return false;
-    if (apr_failed(apr_socket_connect(socket_, address_))) {
+    // Started without waiting, then waited for in steps, so that a stop is seen while it waits.
+    if (apr_failed(apr_socket_opt_set(socket_, APR_SO_NONBLOCK, 1)) ||
+        apr_failed(apr_socket_timeout_set(socket_, 0)) || !connect_socket() || !set_wait(timeout_)) {
         apr_socket_close(socket_);
         socket_ = nullptr;
         return false;
     }
     return true;
+}
+
+bool channel::connect_socket() {
+    const apr_status_t started = apr_socket_connect(socket_, address_);
+    if (started == APR_SUCCESS)
+        return true;
+    if (!APR_STATUS_IS_EINPROGRESS(started))
+        return !apr_failed(started);
+    if (!wait_ready(POLLOUT, clock::now() + timeout_))
+        return false;
+    apr_os_sock_t fd = -1;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (apr_failed(apr_os_sock_get(&fd, socket_)))
+        return false;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        error = errno;
+    return !apr_failed(error == 0 ? APR_SUCCESS : APR_FROM_OS_ERROR(error));
 }
 
 bool channel::local_name(std::string& name) {
@@ -95,6 +148,10 @@ bool channel::local_name(std::string& name) {
 int channel::bio_write(BIO* bio, const char* data, int size) {
     auto* self = static_cast<channel*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
+    if (!self->wait_ready(POLLOUT, self->deadline_)) {
+        self->io_status_ = APR_TIMEUP;
+        return -1;
+    }
     apr_size_t length = static_cast<apr_size_t>(size);
     self->io_status_ = apr_socket_send(self->socket_, data, &length);
     if (length > 0)
@@ -105,6 +162,10 @@ int channel::bio_write(BIO* bio, const char* data, int size) {
 int channel::bio_read(BIO* bio, char* data, int size) {
     auto* self = static_cast<channel*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
+    if (!self->wait_ready(POLLIN, self->deadline_)) {
+        self->io_status_ = APR_TIMEUP;
+        return -1;
+    }
     apr_size_t length = static_cast<apr_size_t>(size);
     self->io_status_ = apr_socket_recv(self->socket_, data, &length);
     if (length > 0)
@@ -121,7 +182,9 @@ bool channel::tls_failed(int result) {
         return false;
     tls_broken_ = true;
     const int reason = SSL_get_error(ssl_, result);
-    if (reason == SSL_ERROR_ZERO_RETURN)
+    if (is_stopped())
+        error_ = stopped_text;
+    else if (reason == SSL_ERROR_ZERO_RETURN)
         error_ = apr_error_text(APR_EOF);
     else if (reason == SSL_ERROR_SYSCALL && io_status_ != APR_SUCCESS)
         error_ = apr_error_text(io_status_);
@@ -175,6 +238,7 @@ bool channel::start_tls(const std::string& host) {
         error_ = openssl_error_text();
         return false;
     }
+    deadline_ = clock::now() + timeout_;
     if (!set_wait(timeout_) || tls_failed(SSL_connect(ssl_)))
         return false;
     if (SSL_get_verify_result(ssl_) != X509_V_OK) {
@@ -192,6 +256,7 @@ bool channel::send(const std::string& bytes) {
     }
     if (!set_wait(timeout_))
         return false;
+    deadline_ = clock::now() + timeout_;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t left = bytes.size() - done;
@@ -203,6 +268,8 @@ bool channel::send(const std::string& bytes) {
                 return false;
             done += static_cast<std::size_t>(sent);
         } else {
+            if (!wait_ready(POLLOUT, deadline_))
+                return false;
             apr_size_t length = left;
             const apr_status_t status = apr_socket_send(socket_, bytes.data() + done, &length);
             done += length;
@@ -213,18 +280,20 @@ bool channel::send(const std::string& bytes) {
     return true;
 }
 
-bool channel::receive(std::string& into, std::size_t size, std::chrono::steady_clock::time_point deadline) {
+bool channel::receive(std::string& into, std::size_t size, clock::time_point deadline) {
     if (socket_ == nullptr) {
         error_ = apr_error_text(APR_ENOSOCKET);
         return false;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
     if (left <= std::chrono::milliseconds(0)) {
         error_ = apr_error_text(APR_TIMEUP);
         return false;
     }
     if (!set_wait(left))
+        return false;
+    deadline_ = deadline;
+    if (!secure_ && !wait_ready(POLLIN, deadline))
         return false;
     const std::size_t start = into.size();
     into.resize(start + size);
@@ -251,7 +320,9 @@ void channel::close() {
         return;
     if (secure_ && !tls_broken_) {
         // Best effort close-notify, bounded by a short wait: the server may already be gone.
-        set_wait(std::min(timeout_, std::chrono::milliseconds(1000)));
+        const auto wait = std::min(timeout_, std::chrono::milliseconds(1000));
+        set_wait(wait);
+        deadline_ = clock::now() + wait;
         ERR_clear_error();
         SSL_shutdown(ssl_);
         ERR_clear_error();

@@ -1,11 +1,14 @@
 // The byte stream under one SMTP client: an APR allocator, pool and TCP socket, with TLS (OpenSSL
-// through a BIO on the APR socket) once started. Every wait is bounded by the channel's time-out.
-// Owned and used by one client, on that client's thread only.
+// through a BIO on the APR socket) once started. Every wait is bounded by the channel's time-out and
+// taken in steps of at most a quarter of a second, between which a stop flag, when given, is read: once
+// it is set every operation fails at once. Owned and used by one client, on that client's thread only
+// (the flag may be set from any thread).
 #pragma once
 
 #include <apr_network_io.h>
 #include <apr_pools.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +23,7 @@ namespace bv::core::smtp {
 
 class channel {
   public:
-    explicit channel(std::chrono::milliseconds timeout);
+    explicit channel(std::chrono::milliseconds timeout, const std::atomic<bool>* stop = nullptr);
     ~channel();
 
     channel(const channel&) = delete;
@@ -44,12 +47,20 @@ class channel {
     bool apr_failed(apr_status_t status);
     bool tls_failed(int result);
     bool set_wait(std::chrono::milliseconds wait);
+    bool connect_socket();
+    // Waits until the socket is ready for events (POLLIN or POLLOUT), in steps that read the stop
+    // flag; false with error() set when the deadline passed or the flag was set.
+    bool wait_ready(short events, std::chrono::steady_clock::time_point deadline);
+    bool is_stopped() const { return stop_ != nullptr && stop_->load(); }
 
     static int bio_write(BIO* bio, const char* data, int size);
     static int bio_read(BIO* bio, char* data, int size);
     static long bio_ctrl(BIO* bio, int command, long number, void* pointer);
 
     std::chrono::milliseconds timeout_;
+    const std::atomic<bool>* stop_;
+    // The deadline of the operation under way, for the waits of the TLS layer's reads and writes.
+    std::chrono::steady_clock::time_point deadline_{};
     apr_allocator_t* allocator_ = nullptr;
     apr_pool_t* pool_ = nullptr;
     apr_socket_t* socket_ = nullptr;

@@ -235,7 +235,7 @@ bool client::connect(const std::string& host, std::uint16_t port) {
     if (connected_ || channel_)
         disconnect();
     failed_ = false;
-    channel_ = std::make_unique<channel>(timeout);
+    channel_ = std::make_unique<channel>(timeout, stop);
     std::string local_name;
     if (!channel_->open(host, port) || !channel_->local_name(local_name)) {
         fail(channel_->error());

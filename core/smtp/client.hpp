@@ -3,6 +3,7 @@
 // destroys it; a client is used by one thread only. APR must be initialised by the process first.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,9 @@ class client {
     std::string password;
     // Every connect, send and receive gives up after this long; a time-out is a failure.
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    // When given, may be set from another thread: every wait on the network then ends within a
+    // quarter of a second and each step fails.
+    const std::atomic<bool>* stop = nullptr;
 
   private:
     struct recipient {

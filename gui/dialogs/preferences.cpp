@@ -93,6 +93,7 @@ dialog::dialog(record* edited, QWidget* parent) : QDialog(parent), edited_(edite
 }
 
 dialog::~dialog() {
+    closing = true;
     if (sender)
         sender->wait();
 }

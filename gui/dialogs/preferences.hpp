@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -29,7 +30,7 @@ class dialog : public QDialog, public Ui::basic_preferences_dialog {
     // Shows the record; closing the dialog never ends the program, which may have no other window
     // on screen while the main window sits in the tray.
     explicit dialog(record* edited, QWidget* parent = nullptr);
-    // Waits for a sender that is still running, however long its dialogue takes.
+    // Stops a sender that is still running and waits for it, which takes at most a quarter of a second.
     ~dialog() override;
     dialog(const dialog&) = delete;
     dialog& operator=(const dialog&) = delete;
@@ -63,6 +64,9 @@ class dialog : public QDialog, public Ui::basic_preferences_dialog {
     QButtonGroup* log_mode_group = nullptr;  // children of the dialog
     QButtonGroup* login_group = nullptr;
     std::unique_ptr<send_message_thread> sender;
+    // Set when the dialog goes: a sender still waiting on the server then gives up at once.
+    std::atomic<bool> closing{false};
+    friend class send_message_thread;
 };
 
 }  // namespace bv::gui::preferences

@@ -28,7 +28,8 @@ class send_message_thread : public QThread {
     Q_OBJECT
 
   public:
-    // Copies the settings and the dialog's mail time-out; the thread reads nothing of the dialog.
+    // Copies the settings and the dialog's mail time-out; of the dialog the thread reads only its
+    // atomic closing flag, which stops the sending.
     send_message_thread(dialog& owner, const sync::preferences::object& settings);
     ~send_message_thread() override;
     send_message_thread(const send_message_thread&) = delete;

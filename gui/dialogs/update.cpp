@@ -40,7 +40,7 @@ thread::thread(dialog& owner) : QThread(nullptr), owner_(owner) {}
 thread::~thread() = default;
 
 void thread::run() {
-    core::http_get(version_file(), owner_.buffer, owner_.limits);
+    core::http_get(version_file(), owner_.buffer, owner_.limits, &owner_.closing);
     QCoreApplication::postEvent(&owner_, new done_event);
 }
 
@@ -55,6 +55,7 @@ dialog::dialog(QWidget* parent) : QDialog(parent) {
 }
 
 dialog::~dialog() {
+    closing = true;
     if (worker)
         worker->wait();
     // A done event not yet handled must not reach a dialog that is gone.

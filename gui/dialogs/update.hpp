@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -71,6 +72,8 @@ class dialog : public QDialog, public Ui::basic_update_dialog {
 
     std::unique_ptr<update::thread> worker;
     std::stringstream buffer;
+    // Set when the dialog goes, so that a download still waiting on the server ends at once.
+    std::atomic<bool> closing{false};
 };
 
 // The change log of the list, newest (last) record first.

@@ -6,9 +6,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/application.hpp"
@@ -121,6 +123,34 @@ TEST_F(http_get_test, a_failed_transfer_leaves_the_stream_as_it_was) {
     }
     EXPECT_THAT(server.paths(), ::testing::Not(::testing::Contains("/c4")))
         << "the hop beyond the limit is never asked";
+}
+
+TEST_F(http_get_test, a_stop_flag_ends_a_download_that_waits_on_a_silent_server) {
+    http_script_server server(
+        {{"/silent", {"", http_reply::ending::silence}}, {"/list", {http_response("200 OK", "body")}}});
+    // Set before the call, the flag keeps the request from going out; set while the download waits,
+    // it ends the download long before the limits would (the server itself gives up after ten
+    // seconds).
+    for (const bool set_before : {true, false}) {
+        std::atomic<bool> stop{set_before};
+        std::thread stopper([&stop] {
+            std::this_thread::sleep_for(200ms);
+            stop = true;
+        });
+        std::ostringstream stream(std::ios::binary);
+        stream << "x";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(http_get(server.url(set_before ? "/list" : "/silent"), stream, http_limits{}, &stop));
+        const auto took = std::chrono::steady_clock::now() - start;
+        stopper.join();
+        EXPECT_LT(took, 5s) << set_before;
+        EXPECT_EQ(stream.str(), "x") << set_before;
+    }
+    EXPECT_THAT(server.paths(), ::testing::ElementsAre("/silent"));
+    std::atomic<bool> never{false};
+    std::ostringstream stream(std::ios::binary);
+    EXPECT_TRUE(http_get(server.url("/list"), stream, small, &never));
+    EXPECT_EQ(stream.str(), "body");
 }
 
 TEST_F(http_get_test, the_transfer_trace_is_written_only_with_the_debug_option) {

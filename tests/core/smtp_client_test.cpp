@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <regex>
+#include <thread>
 
 #include "core/log_channel.hpp"
 #include "core/text.hpp"
@@ -334,6 +337,47 @@ TEST_F(smtp_client, a_silent_or_vanishing_server_is_a_failure_not_a_hang) {
         server.finish();
         EXPECT_EQ(server.lines().back(), "MAIL FROM: <runner@example.org>\r\n")
             << "nothing after the time-out";
+    }
+}
+
+TEST_F(smtp_client, a_stop_flag_ends_every_wait_on_the_server_at_once) {
+    const struct {
+        const char* what;
+        std::vector<std::string> script;
+        bool set_before;
+    } cases[] = {
+        {"silent from the start", {}, false},
+        {"silent in the TLS handshake",
+         {"220 hi\r\n", "250-x\r\n250 STARTTLS\r\n", "220 go ahead\r\n"},
+         false},
+        {"set before the connect", accepting_script(), true},
+    };
+    for (const auto& c : cases) {
+        test::script_server server(c.script);
+        client mail;
+        fill(mail);
+        mail.timeout = std::chrono::seconds(60);
+        std::atomic<bool> stop{c.set_before};
+        mail.stop = &stop;
+        mail.add_recipient("ann@example.org", "Ann");
+        std::thread stopper([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stop = true;
+        });
+        testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(mail.connect("127.0.0.1", server.port())) << c.what;
+        EXPECT_FALSE(mail.send()) << c.what;
+        mail.disconnect();
+        // The time-out is a minute: the stop, not the time-out, ended the waits.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.what;
+        stopper.join();
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("client: the sending was stopped"))
+            << c.what;
+        server.finish();
+        if (c.set_before) {
+            EXPECT_TRUE(server.lines().empty()) << c.what;
+        }
     }
 }
 

@@ -3,10 +3,14 @@
 // under Xvfb (the e2e_quicksync_display test).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/time.hpp"
+#include "sync/preferences.hpp"
 #include "tests/e2e/zarn_fixture.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace bv::e2e {
 namespace {
@@ -85,6 +89,48 @@ TEST_F(quicksync_run, an_entry_left_unsynchronised_ends_with_status_2_and_the_pr
     const auto result = zarn({"--project=" + file});
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_GT(load(file).last_sync, 0);
+}
+
+TEST_F(quicksync_run, a_log_file_that_cannot_be_written_is_named_with_the_reason) {
+    write_tree(left, {{"a.txt", {false, "left", t0}}});
+    write_tree(right, {});
+    sync::preferences::object prefs;
+    prefs.log_mode = 1;
+    prefs.log_folder = (left / "a.txt").string();
+    core::application::preferences_store(core::application::profile()).save("globals", prefs);
+    const std::string file = save_project("Logged", sync::project::mirror);
+    const auto result = zarn({"--project=" + file});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("The log file " + prefs.log_folder + "/zarn." + core::application::profile() +
+                              ".log could not be written: " + std::strerror(ENOTDIR) + "\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(read_tree(right), (tree{{"a.txt", {false, "left", t0}}}));
+}
+
+// What a timer meets when it fires outside a graphical session, and the main window run started there.
+TEST_F(quicksync_run, without_a_display_a_run_says_so_and_touches_nothing) {
+    write_tree(left, {{"a.txt", {false, "left", t0}}});
+    write_tree(right, {});
+    const std::string file = save_project("Dark", sync::project::mirror);
+    const std::string bytes = read_file(file);
+    const testing::scoped_env platform("QT_QPA_PLATFORM", "xcb");
+    for (const char* display : {":9999", ""}) {
+        SCOPED_TRACE(display);
+        const testing::scoped_env unreachable("DISPLAY", display);
+        const auto quicksync = zarn({"--project=" + file});
+        EXPECT_EQ(quicksync.status, 1) << quicksync.err;
+        EXPECT_NE(quicksync.err.find("Quicksync of 'Dark' failed: no display is available"),
+                  std::string::npos)
+            << quicksync.err;
+        const auto window = zarn({});
+        EXPECT_EQ(window.status, 255) << window.err;
+        EXPECT_NE(window.err.find("Zarnwell cannot open its window: no display is available"),
+                  std::string::npos)
+            << window.err;
+    }
+    EXPECT_EQ(read_file(file), bytes);
+    EXPECT_EQ(read_tree(right), tree{});
 }
 
 }  // namespace

@@ -146,7 +146,9 @@ TEST_F(run_status, each_status_of_the_command_line_run) {
              prefs.log_folder = (left / "a.txt").string();
              store(prefs);
          },
-         2, ""},
+         2,
+         "The log file " + (left / "a.txt").string() + "/zarn." + core::application::profile() +
+             ".log could not be written: " + std::strerror(ENOTDIR) + "\n"},
         {"a report to a port outside 1-65535",
          [](auto&, auto& prefs) {
              prefs.mail_report = true;

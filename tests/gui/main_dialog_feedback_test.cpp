@@ -70,6 +70,7 @@ class main_dialog_feedback_test : public QObject {
     }
     void init() {
         bv::instant::set_paused(false);
+        bv::testing::store_preferences({});
         window = std::make_unique<main_dialog>();
     }
     void cleanup() { window.reset(); }
@@ -106,9 +107,15 @@ class main_dialog_feedback_test : public QObject {
         connect(bar, &QProgressBar::valueChanged, this, [&](int value) { values.push_back(value); });
         run_sync(project, boxes);
 
+        // The first run went through; the second left "clash" unsynchronised on both pairs.
+        QCOMPARE(boxes.calls.front().text, QString("Folder(s) synchronization was completed!"));
+        QCOMPARE(boxes.calls.front().icon, bv::gui::modal::icon::information);
         const auto& box = boxes.calls.back();
         QCOMPARE(box.title, QString("Zarnwell"));
-        QCOMPARE(box.text, QString("Folder(s) synchronization was completed!"));
+        QCOMPARE(box.icon, bv::gui::modal::icon::warning);
+        QCOMPARE(box.text,
+                 QString("The synchronization ended with 2 errors.\n\nThe Errors View of the sync page "
+                         "lists what went wrong."));
         QCOMPARE(box.parent, window.get());
         QCOMPARE(boxes.paused, std::vector<bool>({true, true}));
         QVERIFY(!bv::instant::is_paused());
@@ -184,6 +191,66 @@ class main_dialog_feedback_test : public QObject {
         }
         QCOMPARE(rows.topLevelItemCount(), 2);
         QCOMPARE(shown.size(), 2);
+    }
+
+    void faults_of_the_run_are_rows_of_the_errors_view_and_make_the_end_a_warning_data() {
+        QTest::addColumn<bool>("clash");
+        QTest::addColumn<QString>("text");
+        const QString pointer = "\n\nThe Errors View of the sync page lists what went wrong.";
+        QTest::newRow("faults only") << false
+                                     << "The synchronization ended, but not all of it could be done." +
+                                            pointer;
+        QTest::newRow("faults and failed entries")
+            << true << "The synchronization ended with 2 errors, and not all of it could be done." + pointer;
+    }
+    // A pre-sync command that fails and a log folder that is a file: the run goes on, and the person
+    // is told at its end.
+    void faults_of_the_run_are_rows_of_the_errors_view_and_make_the_end_a_warning() {
+        QFETCH(bool, clash);
+        QFETCH(QString, text);
+        folder_pair trees;
+        folder_pair::write(trees.left(), "a.txt");
+        if (clash) {
+            folder_pair::write(trees.left(), "clash", "a file");
+            folder_pair::write(trees.right(), "clash/inside.txt");
+        }
+        bv::sync::preferences::object preferences;
+        preferences.log_mode = 1;
+        preferences.log_folder = (trees.left() / "a.txt").string();
+        preferences.pre_sync = true;
+        preferences.pre_sync_commands = {"exit 3"};
+        bv::testing::store_preferences(preferences);
+        bv::testing::store_project(mirror_project(trees.left(), {trees.right()}));
+        window = std::make_unique<main_dialog>();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        pause_recorder boxes;
+        boxes.answer_box(0).answer_box(0);
+        bv::testing::click_row(*window->projectListview,
+                               bv::testing::row_of(*window->projectListview, "Run"));
+        QTest::mouseClick(window->projectSynchronizeButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.calls.size(), std::size_t(2), run_timeout);
+        QVERIFY(feedback_access::sync_worker(*window).wait());
+
+        const auto& box = boxes.calls.back();
+        QCOMPARE(box.title, QString("Zarnwell"));
+        QCOMPARE(box.icon, bv::gui::modal::icon::warning);
+        QCOMPARE(box.text, text);
+        const QString log_file = QString::fromStdString(preferences.log_folder + "/zarn." +
+                                                        bv::core::application::profile() + ".log");
+        const QStringList objects = column(*window->syncErrorViewList, 0);
+        const QStringList errors = column(*window->syncErrorViewList, 1);
+        // In the order they happened: the command before the entries, the log file after them.
+        QCOMPARE(objects.size(), clash ? 4 : 2);
+        QCOMPARE(objects.front(), QString("exit 3"));
+        QCOMPARE(errors.front(), QString("The pre-sync command failed or could not be started: exit 3"));
+        QCOMPARE(objects.back(), log_file);
+        QCOMPARE(errors.back(), "The log file " + log_file + " could not be written: Not a directory");
+        QVERIFY(fs::exists(trees.right() / "a.txt"));
+        bv::sync::project::object stored;
+        bv::core::application::project_store(bv::core::application::profile()).load("Run", stored);
+        QVERIFY(stored.last_sync > 0);
+        QVERIFY(!bv::instant::is_paused());
     }
 
     void the_pause_flag_ends_as_the_user_chose_data() {

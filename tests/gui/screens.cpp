@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -425,6 +426,46 @@ QWidget* sync_page_after_sync() {
     return window;
 }
 
+// Answers the confirmation Yes and keeps the last box asked, unshown.
+class keeping_seam : public yes_seam {
+  public:
+    int show_box(const bv::gui::modal::box& request) override {
+        kept = request;
+        return 0;
+    }
+    bv::gui::modal::box kept;
+};
+
+// The real window after its Synchronize on "Holiday" with a failing pre-sync command and a log folder
+// that is a file; the seam keeps the completion box.
+bv::gui::main_dialog* unfinished_sync(keeping_seam& keeping) {
+    store_holiday();
+    bv::sync::preferences::object preferences;
+    preferences.pre_sync = true;
+    preferences.pre_sync_commands = {"mount /media/backup"};
+    preferences.log_mode = bv::sync::preferences::single_file;
+    preferences.log_folder = QDir::homePath().toStdString() + "/Holiday/Pictures/beach.jpg";
+    bv::testing::store_preferences(preferences);
+    bv::gui::modal::scoped_hooks installed(keeping);
+    auto* window = window_on("Holiday");
+    bv::testing::store_preferences({});
+    window->projectSynchronizeButton->click();
+    run_events_until([&] {
+        return window->syncFilenameProgress->text() == "..." &&
+               bv::testing::feedback_access::sync_worker(*window).isFinished();
+    });
+    return window;
+}
+
+// That run's completion box, built as the toolkit shows it.
+QWidget* unfinished_sync_box() {
+    keeping_seam keeping;
+    delete unfinished_sync(keeping);
+    auto* box = new QMessageBox(QMessageBox::Warning, keeping.kept.title, keeping.kept.text, QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
 // The quicksync window on a sample project, its countdown stopped at one status: the countdown's
 // first tick, or an entry of the run.
 QWidget* quicksync_window(bool running) {
@@ -570,6 +611,14 @@ const std::vector<screen> screens = {
     {"compare_page_rows", compare_page_rows},
     {"sync_page_after_sync", sync_page_after_sync},
     {"compare_page_refreshed", compare_page_refreshed},
+    {"sync_unfinished_box", unfinished_sync_box},
+    {"sync_unfinished_errors",
+     [] {
+         keeping_seam keeping;
+         auto* window = unfinished_sync(keeping);
+         window->syncStat->setCurrentIndex(2);
+         return window;
+     }},
     {"preferences_general", [] { return preferences_tab(0); }},
     {"preferences_safe_sync", [] { return preferences_tab(1); }},
     {"preferences_email", [] { return preferences_tab(2); }},

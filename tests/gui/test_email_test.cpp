@@ -404,6 +404,31 @@ class test_email_test : public QObject {
         QVERIFY(closing.boxes().empty());
     }
 
+    // With the mail time-out of a minute, a close while the sender waits on a server that never
+    // answers stops the sender: the close returns at once, and no box follows.
+    void a_close_during_a_test_stops_the_sender_and_shows_no_box() {
+        loopback_port silent(true);
+        main_dialog& shown_on = window_on_defaults();
+        mail_seam closing;
+        bool was_waiting = false;
+        std::chrono::steady_clock::time_point closed;
+        bv::testing::captured_fd err(2);
+        bv::testing::open_preferences(shown_on, closing, [&](dialog& box) {
+            type_settings(box, silent.port());
+            QTest::mouseClick(box.sendTestEmail, Qt::LeftButton);
+            was_waiting = QTest::qWaitFor([&] { return !box.isEnabled(); }, 60'000);
+            closed = std::chrono::steady_clock::now();
+            box.close();
+            return box.result();
+        });
+        QVERIFY(std::chrono::steady_clock::now() - closed < std::chrono::seconds(5));
+        QVERIFY(was_waiting);
+        QVERIFY(closing.script_done());
+        QTest::qWait(50);
+        QVERIFY(closing.boxes().empty());
+        QVERIFY(err.text().find("client: the sending was stopped") != std::string::npos);
+    }
+
     void a_second_test_replaces_the_first_sender() {
         smtp_test_server server(server_folder(), tls_options());
         QVERIFY(server.port() != 0);

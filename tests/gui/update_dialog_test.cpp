@@ -336,6 +336,24 @@ class update_dialog_test : public QObject {
         QTest::qWait(100);
         QCOMPARE(seam.calls.size(), std::size_t{1});
     }
+
+    // With the default limits the download would wait 30 seconds; the server gives up after ten.
+    void closing_during_a_download_from_a_silent_server_returns_at_once() {
+        version_server server(http_reply{"", http_reply::ending::silence});
+        bv::testing::modal_recorder seam;
+        seam.answer_box(0);
+        auto box = std::make_unique<dialog>();
+        box->show();
+        QTest::mouseClick(box->checkButton, Qt::LeftButton);
+        QVERIFY(!box->checkButton->isEnabled());
+        QTRY_COMPARE(server.paths().size(), std::size_t{1});
+        box->reject();
+        const auto start = std::chrono::steady_clock::now();
+        box.reset();
+        QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(5));
+        QTest::qWait(100);
+        QCOMPARE(seam.calls.size(), std::size_t{1});
+    }
 };
 
 QTEST_MAIN(update_dialog_test)

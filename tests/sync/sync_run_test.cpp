@@ -15,6 +15,8 @@
 #include <csignal>
 #include <thread>
 
+#include "core/application.hpp"
+#include "core/log_channel.hpp"
 #include "sync/module.hpp"
 #include "sync/templates.hpp"
 #include "tests/core/smtp_script_server.hpp"
@@ -265,6 +267,9 @@ class run_traces : public temp_pair {
             if (info.phase != 0)
                 phases.push_back(info.phase);
         });
+        last_reports.clear();
+        engine.run_fault.connect(
+            [this](const module::fault_report& report) { last_reports.push_back(report); });
         engine.sync();
         last_log = engine.run_log_text();
         last_faults = engine.faults();
@@ -303,6 +308,7 @@ class run_traces : public temp_pair {
     std::vector<int> phases;
     std::string last_log;
     module::run_faults last_faults;
+    std::vector<module::fault_report> last_reports;
 };
 
 TEST_F(run_traces, log_mode_one_appends_every_run_to_the_profiles_file) {
@@ -392,44 +398,69 @@ TEST_F(run_traces, the_run_records_each_log_file_and_command_that_failed) {
         const char* what;
         std::function<void(module::preferences_record&)> set;
         int logs, commands;
+        std::vector<std::string> objects;  // of the faults reported, in order
     };
     const std::string log_folder = preferences.log_folder;
+    const std::string unwritable = left_base() + "/a.txt/zarn.P." + core::application::profile() + ".log";
     const fault_case cases[] = {
-        {"a clean run", [](auto&) {}, 0, 0},
+        {"a clean run", [](auto&) {}, 0, 0, {}},
         {"a log folder that is a file",
          [&](auto& p) {
              p.log_mode = 2;
              p.log_folder = left_base() + "/a.txt";
          },
-         1, 0},
+         1,
+         0,
+         {unwritable}},
         {"pre-sync commands that fail or cannot start",
          [](auto& p) {
              p.pre_sync = true;
              p.pre_sync_commands = {"exit 3", "true", "/no/such/program 2>/dev/null"};
          },
-         0, 2},
+         0,
+         2,
+         {"exit 3", "/no/such/program 2>/dev/null"}},
         {"a waited-for post-sync command that fails",
          [](auto& p) {
              p.post_sync = true;
              p.post_sync_wait = true;
              p.post_sync_commands = {"false"};
          },
-         0, 1},
+         0,
+         1,
+         {"false"}},
         {"a post-sync command not waited for",
          [](auto& p) {
              p.post_sync = true;
              p.post_sync_commands = {"false"};
          },
-         0, 0},
+         0,
+         0,
+         {}},
     };
     for (const auto& c : cases) {
         preferences = {};
         preferences.log_folder = log_folder;
         c.set(preferences);
+        std::string errors;
+        const boost::signals2::scoped_connection listening =
+            core::err.connect([&errors](const std::string& text) { errors += text; });
         EXPECT_TRUE(run(project_named("P"))) << c.what;
         EXPECT_EQ(last_faults.unwritten_logs, c.logs) << c.what;
         EXPECT_EQ(last_faults.failed_commands, c.commands) << c.what;
         EXPECT_EQ(last_faults.any(), c.logs + c.commands > 0) << c.what;
+        std::vector<std::string> objects;
+        for (const auto& report : last_reports) {
+            objects.push_back(report.object);
+            EXPECT_NE(report.text.find(report.object), std::string::npos) << c.what;
+        }
+        EXPECT_EQ(objects, c.objects) << c.what;
+        // The log file that was not written is named on the error channel with the system's reason.
+        const std::string line = "The log file " + unwritable + " could not be written: Not a directory\n";
+        EXPECT_EQ(errors.find(line) != std::string::npos, c.logs > 0) << c.what << errors;
+        if (c.logs > 0) {
+            EXPECT_EQ(last_reports.front().text + "\n", line);
+        }
     }
 }
 
@@ -554,6 +585,8 @@ TEST_F(mail_report, a_report_that_was_not_sent_is_a_fault_of_the_run) {
     EXPECT_TRUE(run(project_named("P")));
     server.finish();
     EXPECT_EQ(last_faults.unsent_reports, 1);
+    ASSERT_EQ(last_reports.size(), 1u);
+    EXPECT_EQ(last_reports[0].text, "The e-mail report could not be sent through the mail server 127.0.0.1");
 }
 
 }  // namespace
