@@ -569,6 +569,12 @@ class main_dialog_compare_test : public QObject {
         QCOMPARE(boxes.calls[before + 1].title, QString("Question"));
         QVERIFY(fs::is_directory(d) && fs::is_empty(d));
         QCOMPARE(tree_of(e), (std::map<std::string, std::string>{{"other.txt", "other"}}));
+        // The refused pair is a fault of the run: the end is a warning and the Errors View says why.
+        QCOMPARE(boxes.calls.back().icon, bv::gui::modal::icon::warning);
+        QCOMPARE(boxes.calls.back().title, QString("Zarnwell"));
+        const QTreeWidget& errors = *window->syncErrorViewList;
+        QCOMPARE(errors.topLevelItemCount(), 1);
+        QVERIFY(errors.topLevelItem(0)->text(1).contains("was not synchronised: its left folder is empty"));
         QVERIFY(boxes.script_done());
     }
 
