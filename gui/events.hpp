@@ -1,6 +1,8 @@
 // The events that the callback operations post from a worker thread to their window, and the one
 // dispatch that runs them on the GUI thread. Every event carries copies of the engine's values, never
 // a reference: a value reached through a reference may be gone or changed before the event runs.
+// The bodies of execute() are in events.cpp (list and progress updates), main_dialog_feedback.cpp (the
+// main window's compare and sync feedback) and question.cpp (questions that wait for their answer).
 #pragma once
 
 #include <QEvent>
