@@ -18,9 +18,11 @@
 #include "gui/wizard/dialog.hpp"
 #include "sync/data_store.hpp"
 #include "sync/history_files.hpp"
-#include "zidaded/tasks.hpp"
+#include "zidaded/registration.hpp"
 
 namespace bv::gui {
+
+namespace registration = sync::project::registration;
 
 void main_dialog::slot_new_project() {
     guarded(this, [this] {
@@ -30,7 +32,7 @@ void main_dialog::slot_new_project() {
         if (wizard.accepted) {
             projects.push_back(wizard.project);
             add_project_item(static_cast<int>(projects.size() - 1), projects.back());
-            sync::project::tasks(projects.back()).create_proxy(preferences);
+            report_step(this, registration::create_proxy(projects.back(), preferences));
         }
     });
     slot_project_list_selection_changed();
@@ -53,7 +55,7 @@ void main_dialog::slot_edit_project() {
             current_item->show_realtime(project.realtime);
             // The wizard's save may have taken a later run from the file.
             show_last_sync(*current_item, project);
-            sync::project::tasks(project).create_proxy(preferences);
+            report_step(this, registration::create_proxy(project, preferences));
         }
     });
     slot_project_list_selection_changed();
@@ -97,10 +99,11 @@ void main_dialog::slot_delete_project() {
         question.escape_button = 1;
         if (modal::show(question) != 0)
             return;
-        sync::project::tasks tasks(current());
-        tasks.delete_schedule();
-        tasks.delete_shortcut();
-        tasks.delete_proxy();
+        project_record& project = current();
+        if (!report_step(this, registration::remove_schedule(project)) ||
+            !report_step(this, registration::remove_launcher(project)) ||
+            !report_step(this, registration::remove_proxy(project)))
+            return;
         // A later project of the same name and folders would read them as its own.
         sync::remove_histories(current().name, current(), false);
         core::application::project_store(core::application::profile()).remove(current().name);
@@ -122,20 +125,16 @@ void main_dialog::slot_project_info() {
             return;
         project_record& project = current();
         project_item* row = current_item;
-        sync::project::tasks tasks(project);
-        guarded(this, [&] { tasks.delete_proxy(); });
-        guarded(this, [&] { tasks.delete_schedule(); });
-        guarded(this, [&] { tasks.delete_shortcut(); });
+        report_step(this, registration::remove_proxy(project));
+        report_step(this, registration::remove_schedule(project));
+        report_step(this, registration::remove_launcher(project));
         guarded(this, [&] { box.save_attributes(project); });
         row->show_realtime(project.realtime);
         // The save may have taken a later run from the file.
         show_last_sync(*row, project);
-        guarded(this, [&] { tasks.create_proxy(preferences); });
-        guarded(this, [&] {
-            if (const core::task_outcome schedule = tasks.create_schedule(); !schedule)
-                warn_schedule_not_set_up(this, schedule.result);
-        });
-        guarded(this, [&] { tasks.create_shortcut(); });
+        report_step(this, registration::create_proxy(project, preferences));
+        report_schedule(this, registration::create_schedule(project));
+        report_step(this, registration::create_launcher(project));
     });
     slot_project_list_selection_changed();
 }

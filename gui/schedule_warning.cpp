@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <exception>
+
+#include "gui/guard.hpp"
 #include "gui/modal.hpp"
 
 namespace bv::gui {
@@ -41,6 +44,24 @@ void warn_schedule_not_set_up(QWidget* window, core::task_result reason) {
                   "The schedule of this project could not be set up, so it will not run by itself.") +
                   "\n" + QCoreApplication::translate(context, reason_text(reason));
     modal::message(window, modal::icon::warning, QCoreApplication::translate(context, "Schedule"), text);
+}
+
+bool report_step(QWidget* window, const sync::project::registration::outcome& step) noexcept {
+    guarded(window, [&] {
+        if (step.failure)
+            std::rethrow_exception(step.failure);
+    });
+    return static_cast<bool>(step);
+}
+
+bool report_schedule(QWidget* window, const sync::project::registration::schedule_outcome& step) noexcept {
+    guarded(window, [&] {
+        if (step.failure)
+            std::rethrow_exception(step.failure);
+        if (!step.saved)
+            warn_schedule_not_set_up(window, step.saved.result);
+    });
+    return !step.failure;
 }
 
 }  // namespace bv::gui

@@ -5,6 +5,9 @@
 // A copy of a record carries the same proxy pointer and must never delete it: create_proxy and
 // delete_proxy may be called only through a `tasks` bound to the record that owns the proxy (the
 // main window's list entry).
+//
+// The windows reach these operations through the steps of zidaded/registration.hpp, which hand
+// back what failed instead of throwing.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <exception>
 #include <string>
 
 #include "core/application.hpp"
@@ -20,9 +21,11 @@
 #include "gui/wizard/dialog.hpp"
 #include "sync/data_store.hpp"
 #include "sync/history_files.hpp"
-#include "zidaded/tasks.hpp"
+#include "zidaded/registration.hpp"
 
 namespace bv::gui::wizard {
+
+namespace registration = sync::project::registration;
 
 namespace {
 
@@ -148,18 +151,21 @@ void dialog::finishSlot() {
 void dialog::renew_registration() {
     // What is stored after a failed save is the project as loaded: its job and launcher come back.
     sync::project::version_1_1::object loaded = project;
-    const sync::project::tasks old_registration(project);
-    old_registration.delete_schedule();
-    try {
-        old_registration.delete_shortcut();
-    } catch (const boost::filesystem::filesystem_error& failure) {
-        show_error(QString::fromUtf8(failure.what()));
+    // A failed step ends the finish with its box; a launcher that cannot be removed only shows the
+    // wizard's own box, and the finish goes on.
+    if (!report_step(this, registration::remove_schedule(project)))
+        return;
+    if (const registration::outcome launcher = registration::remove_launcher(project); !launcher) {
+        try {
+            std::rethrow_exception(launcher.failure);
+        } catch (const boost::filesystem::filesystem_error& failure) {
+            show_error(QString::fromUtf8(failure.what()));
+        }
     }
     save_project();
-    const sync::project::tasks registration(accepted ? project : loaded);
-    if (const core::task_outcome schedule = registration.create_schedule(); !schedule)
-        warn_schedule_not_set_up(this, schedule.result);
-    registration.create_shortcut();
+    sync::project::version_1_1::object& stored = accepted ? project : loaded;
+    if (report_schedule(this, registration::create_schedule(stored)))
+        report_step(this, registration::create_launcher(stored));
 }
 
 void dialog::store_histories(const std::string& old_name, bool moved) {

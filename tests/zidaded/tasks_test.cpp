@@ -1,6 +1,7 @@
 // Project registration: the name, the scheduled job and the launcher read back from the files that
 // the user's service manager and desktop would read, the start arguments by profile, a schedule that
-// cannot be set up without a user manager, and the template choice.
+// cannot be set up without a user manager, the windows' steps and their outcomes, and the template
+// choice.
 #include "zidaded/tasks.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <boost/filesystem/exception.hpp>
 #include <boost/signals2/connection.hpp>
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -33,6 +35,7 @@
 #include "tests/support/run_program.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_folder.hpp"
+#include "zidaded/registration.hpp"
 
 namespace bv::sync {
 namespace {
@@ -347,6 +350,33 @@ TEST_F(registration, the_launcher_names_the_program_its_picture_and_its_folder) 
 
     record.shortcut = false;
     t.create_shortcut();
+    EXPECT_FALSE(fs::exists(launcher));
+}
+
+// The windows' steps hand back what failed, and the schedule's reason, instead of throwing.
+TEST_F(registration, each_step_hands_back_its_own_outcome) {
+    project::object record = scheduled("Docs");
+    record.run_as = true;
+    record.run_as_user = protect_credential("someone-else");
+    const project::registration::schedule_outcome refused = project::registration::create_schedule(record);
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.failure);
+    EXPECT_EQ(refused.saved.result, core::task_result::other_account);
+
+    const fs::path launcher = links.path() / "Zarn - Docs.desktop";
+    fs::create_directories(launcher / "inside");
+    const project::registration::outcome kept = project::registration::remove_launcher(record);
+    ASSERT_FALSE(kept);
+    EXPECT_THROW(std::rethrow_exception(kept.failure), boost::filesystem::filesystem_error);
+    fs::remove_all(launcher);
+
+    record.run_as = false;
+    EXPECT_TRUE(project::registration::create_schedule(record)) << debug_text;
+    EXPECT_TRUE(project::registration::create_launcher(record));
+    EXPECT_TRUE(fs::exists(launcher));
+    EXPECT_TRUE(project::registration::remove_schedule(record));
+    EXPECT_TRUE(project::registration::remove_launcher(record));
+    EXPECT_FALSE(core::task_exists("Zarn - Docs"));
     EXPECT_FALSE(fs::exists(launcher));
 }
 
