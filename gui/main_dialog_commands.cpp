@@ -70,11 +70,8 @@ void main_dialog::slot_copy_project() {
         const std::string base = copy.name;
         for (int n = 1; project_name_used(copy.name = base + " " + std::to_string(n)); ++n) {
         }
-        if (!store_project(copy)) {
-            modal::message(this, modal::icon::critical, tr("Error"),
-                           tr("Unable to save a copy of your project!"));
+        if (!store_project(this, copy, {tr("Error"), tr("Unable to save a copy of your project!")}))
             return;
-        }
         projects.push_back(copy);
         add_project_item(static_cast<int>(projects.size() - 1), projects.back());
     });

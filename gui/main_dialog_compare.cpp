@@ -14,6 +14,7 @@
 #include "gui/modal.hpp"
 #include "gui/project_item.hpp"
 #include "gui/project_summary.hpp"
+#include "gui/save_record.hpp"
 #include "gui/store_project.hpp"
 #include "gui/text.hpp"
 #include "zidaded/tasks.hpp"
@@ -222,15 +223,8 @@ void main_dialog::update_project_after_sync() {
 
 // The entry keeps the new values either way: the window goes on with what the run did.
 void main_dialog::save_after_sync(const project_record& entry) {
-    QString failure;
-    try {
-        if (core::application::project_store(core::application::profile()).save_checked(entry.name, entry))
-            return;
-    } catch (...) {
-        failure = "\n" + current_exception_text(this);
-    }
-    modal::message(this, modal::icon::critical, tr("Error"),
-                   tr("Unable to save the project '%1'!").arg(to_qstring(run_project)) + failure);
+    save_or_report(this, core::application::project_store(core::application::profile()), entry.name, entry,
+                   {tr("Error"), tr("Unable to save the project '%1'!").arg(to_qstring(run_project))});
 }
 
 }  // namespace bv::gui

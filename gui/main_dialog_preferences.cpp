@@ -9,6 +9,7 @@
 #include "gui/guard.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
+#include "gui/save_record.hpp"
 #include "sync/data_store.hpp"
 
 namespace bv::gui {
@@ -18,18 +19,10 @@ namespace {
 const char* const autostart_name = "Zarn 2.0";
 
 // A save that did not reach the disk is told, since the next start would lose the settings that
-// this session goes on with; an exception adds its text on a line of its own.
+// this session goes on with.
 void save_globals(main_dialog* window, const main_dialog::preferences_record& record) {
-    QString failure;
-    try {
-        if (core::application::preferences_store(core::application::profile())
-                .save_checked("globals", record))
-            return;
-    } catch (...) {
-        failure = QStringLiteral("\n") + current_exception_text(window);
-    }
-    modal::message(window, modal::icon::critical, main_dialog::tr("Error"),
-                   main_dialog::tr("Unable to save your preferences!") + failure);
+    save_or_report(window, core::application::preferences_store(core::application::profile()), "globals",
+                   record, {main_dialog::tr("Error"), main_dialog::tr("Unable to save your preferences!")});
 }
 
 }  // namespace

@@ -8,17 +8,14 @@
 
 namespace bv::gui {
 
-bool store_project(const sync::project::version_1_1::object& project) {
-    if (!project.read_whole)
+bool store_project(QWidget* window, const sync::project::version_1_1::object& project,
+                   const save_failure_box& box) {
+    if (!project.read_whole) {
+        show_save_failure(window, box, QString());
         return false;
-    try {
-        return core::application::project_store(core::application::profile())
-            .save_checked(project.name, project);
-    } catch (const core::application::data_bad_object&) {
-    } catch (const core::application::data_bad_io&) {
-    } catch (const boost::filesystem::filesystem_error&) {
     }
-    return false;
+    return save_or_report(window, core::application::project_store(core::application::profile()),
+                          project.name, project, box);
 }
 
 bool take_later_run(sync::project::version_1_1::object& project, const std::string& loaded_name) {

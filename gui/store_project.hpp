@@ -5,14 +5,17 @@
 
 #include <string>
 
+#include "gui/save_record.hpp"
 #include "sync/project.hpp"
 
 namespace bv::gui {
 
-// Answers whether the record's file now holds it: false when the store failed (nothing changed on
-// disk then), and for a record that did not read whole, which is never written, since it holds
-// defaults past the point where its file broke off and, stored, would read whole and run by them.
-bool store_project(const sync::project::version_1_1::object& project);
+// Answers whether the record's file now holds it; when it does not, the window's box has been shown:
+// the store failed (nothing changed on disk then), or the record did not read whole, which is never
+// written, since it holds defaults past the point where its file broke off and, stored, would read
+// whole and run by them.
+bool store_project(QWidget* window, const sync::project::version_1_1::object& project,
+                   const save_failure_box& box);
 
 // Called before a window stores its own record of a project that it loaded under `loaded_name`:
 // where that name's file reads whole and holds a later last_sync than the record, the record takes

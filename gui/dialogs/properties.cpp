@@ -72,9 +72,10 @@ void dialog::save_attributes(project_record& project) {
     project.schedule = schedule->isChecked();
     if (project.read_whole)
         take_later_run(project, project.name);
-    if (!store_project(project))
-        show_error(
-            tr("There was an error saving the project! Please make sure you have sufficient disk space."));
+    store_project(
+        this, project,
+        {tr("Error"),
+         tr("There was an error saving the project! Please make sure you have sufficient disk space.")});
 }
 
 void dialog::show_error(const QString& text) {

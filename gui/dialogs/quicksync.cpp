@@ -13,6 +13,7 @@
 #include "core/time.hpp"
 #include "gui/guard.hpp"
 #include "gui/modal.hpp"
+#include "gui/save_record.hpp"
 #include "gui/text.hpp"
 #include "sync/data_store.hpp"
 #include "zidaded/tasks.hpp"
@@ -209,8 +210,10 @@ void dialog::update_project_after_sync() {
         project = engine.get_project();
         project.last_sync = core::current_time();
         const core::application::project_store store(core::application::profile());
-        if (!store.save_checked(project.name, project))
-            fail(project.name, "the project could not be saved as '" + store.path(project.name) + "'");
+        if (const std::optional<QString> failure = save_failure(this, store, project.name, project))
+            fail(project.name, failure->isEmpty()
+                                   ? "the project could not be saved as '" + store.path(project.name) + "'"
+                                   : from_qstring(*failure));
     } catch (...) {
         fail(project.name, from_qstring(current_exception_text(this)));
     }

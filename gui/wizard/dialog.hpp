@@ -139,7 +139,7 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     void take_fields();
     // Takes what a run by another process stored under the old name since the project was loaded,
     // saves project under its name and then erases the file of a different old name; false on any
-    // failure, after which the old file is still there.
+    // failure, after which the old file is still there and the failure's box has been shown.
     // A history file that cannot be moved or removed throws core::run_refused naming it; nothing
     // changed then but the removal of histories that the project no longer reads.
     bool store_project(const std::string& old_name);

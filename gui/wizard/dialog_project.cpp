@@ -24,6 +24,7 @@
 #include "gui/dialogs/templates.hpp"
 #include "gui/guard.hpp"
 #include "gui/modal.hpp"
+#include "gui/save_record.hpp"
 #include "gui/store_project.hpp"
 #include "gui/text.hpp"
 #include "gui/wizard/dialog.hpp"
@@ -273,6 +274,9 @@ void dialog::take_fields() {
 }
 
 bool dialog::store_project(const std::string& old_name) {
+    const save_failure_box box{
+        tr("Error"),
+        tr("There was an error saving the project! Please make sure you have sufficient disk space.")};
     try {
         const core::application::project_store store(core::application::profile());
         const bool renamed = !old_name.empty() && old_name != project.name;
@@ -280,7 +284,7 @@ bool dialog::store_project(const std::string& old_name) {
         store_histories(old_name, false);
         // The old file goes only once the new one holds the project, or a rename whose file cannot
         // be written would lose it.
-        if (!store.save_checked(project.name, project))
+        if (!save_or_report(this, store, project.name, project, box))
             return false;
         if (renamed) {
             store_histories(old_name, true);
@@ -291,6 +295,7 @@ bool dialog::store_project(const std::string& old_name) {
     } catch (const core::application::data_bad_io&) {
     } catch (const boost::filesystem::filesystem_error&) {
     }
+    show_save_failure(this, box, QString());
     return false;
 }
 
@@ -299,12 +304,7 @@ void dialog::save_project() {
     take_fields();
     dump_project(core::debug, project);
     try {
-        if (store_project(old_name))
-            accepted = true;
-        else
-            show_error(
-                tr("There was an error saving the project! Please make sure you have sufficient disk "
-                   "space."));
+        accepted = store_project(old_name);
     } catch (const core::run_refused& failure) {
         show_error(QString::fromUtf8(failure.message()));
     }

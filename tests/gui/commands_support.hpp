@@ -38,7 +38,7 @@ class registration_environment {
 };
 
 inline std::size_t monitors() {
-    const std::lock_guard<std::mutex> hold(core::filesystem::monitor_registry.lock);
+    const auto hold = core::filesystem::monitor_registry.lock_for_change();
     return core::filesystem::monitor_registry.monitors.size();
 }
 

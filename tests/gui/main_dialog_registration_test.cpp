@@ -15,7 +15,7 @@
 namespace {
 
 std::size_t monitors() {
-    const std::lock_guard<std::mutex> hold(bv::core::filesystem::monitor_registry.lock);
+    const auto hold = bv::core::filesystem::monitor_registry.lock_for_change();
     return bv::core::filesystem::monitor_registry.monitors.size();
 }
 

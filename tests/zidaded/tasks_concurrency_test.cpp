@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using bv::testing::eventually;
 
 std::size_t monitors() {
-    const std::lock_guard<std::mutex> hold(core::filesystem::monitor_registry.lock);
+    const auto hold = core::filesystem::monitor_registry.lock_for_change();
     return core::filesystem::monitor_registry.monitors.size();
 }
 
