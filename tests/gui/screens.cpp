@@ -23,8 +23,8 @@
 
 #include "gui/compare_list_item.hpp"
 #include "gui/dialogs/about.hpp"
-#include "gui/dialogs/preferences.hpp"
 #include "gui/dialogs/log.hpp"
+#include "gui/dialogs/preferences.hpp"
 #include "gui/dialogs/properties.hpp"
 #include "gui/dialogs/quicksync.hpp"
 #include "gui/dialogs/templates.hpp"

@@ -251,6 +251,8 @@ class trayicon_test : public QObject {
             });
             click_tray_entry("Preferences");
             QVERIFY(seam.script_done());
+            // The menu goes on with its own work once the entry's slot has returned.
+            QVERIFY2(old_menu, "the menu was destroyed while it delivered its entry");
             QVERIFY(!old_menu->isVisible());
             QTRY_VERIFY(old_icon.isNull() && old_menu.isNull());
             QCOMPARE(bv::testing::main_dialog_access::preferences(*window).tray_icon, keep_tray);
@@ -290,6 +292,28 @@ class trayicon_test : public QObject {
         QVERIFY(window->isVisible());
         QCOMPARE(loop_result([this] { entries()[11]->trigger(); }), 0);
         QVERIFY(window->is_stopped());
+    }
+
+    // A tray host that goes away would leave the hidden window out of reach.
+    void a_tray_that_goes_away_brings_the_hidden_window_back() {
+        start(with_tray(true, true));
+        QVERIFY(!window->isVisible());
+        QSignalSpy looked(window->findChild<QTimer*>("trayWatch"), &QTimer::timeout);
+        QVERIFY(looked.wait(10'000));
+        QVERIFY(!window->isVisible());
+        trayicon::set_available_for_testing(false);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10'000);
+        QVERIFY(shown());
+
+        // With a tray again, closing hides into it as before.
+        trayicon::set_available_for_testing(true);
+        const int going_on = 7;
+        QCOMPARE(loop_result([this] {
+                     if (!window->close())
+                         QTimer::singleShot(0, [] { QCoreApplication::exit(going_on); });
+                 }),
+                 going_on);
+        QVERIFY(!window->isVisible());
     }
 
     void start_and_close_hide_into_a_tray_only_where_there_is_one_data() {
