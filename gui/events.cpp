@@ -5,7 +5,7 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
-#include "gui/compare_list_item.hpp"
+#include "gui/compare_fill.hpp"
 #include "gui/guard.hpp"
 
 namespace bv::gui {
@@ -24,7 +24,7 @@ void dispatch(QWidget* window, QEvent* event) {
 }
 
 void on_insert_item_compare_event::execute() {
-    new compare_list_item(tree_, element_);
+    compare_fill::of(tree_).add(element_);
 }
 
 void on_set_label_text_event::execute() {

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -94,6 +95,7 @@ void main_dialog::set_up_lists() {
         if (widgetStackMain->currentWidget() == comparePage)
             layout_compare_columns();
     });
+    compare_input = new fresh_input_only(comparePage);
 
     groupBox11->hide();
 
@@ -223,13 +225,34 @@ void main_dialog::closeEvent(QCloseEvent* event) {
         return;
     }
     slot_exit();
-    event->accept();
+    if (closing_after_run)
+        event->ignore();
+    else
+        event->accept();
 }
 
+// A synchronisation cannot be stopped: the window stays on its page while it runs and ends the
+// program once the run is over and written back (end_run).
 void main_dialog::slot_exit() {
+    if (run_in_progress == run_kind::synchronisation) {
+        close_after_run();
+        return;
+    }
     stop_flag = true;
-    compareListview->clear();
+    clear_compare_list();
     QCoreApplication::exit(0);
+}
+
+void main_dialog::close_after_run() {
+    widgetStackMain->setCurrentWidget(syncPage);
+    show_raised();
+    if (closing_after_run)
+        return;
+    closing_after_run = true;
+    // Set, the flag would bring the main page back at the next pair's end, hiding the run.
+    stop_flag = false;
+    syncActivityList->append("[" + QDateTime::currentDateTime().toString(Qt::TextDate) +
+                             tr("] - Zarnwell will close when the synchronization has ended."));
 }
 
 void main_dialog::slot_stop() {
@@ -238,7 +261,7 @@ void main_dialog::slot_stop() {
 
 void main_dialog::slot_main_window() {
     widgetStackMain->setCurrentWidget(mainPage);
-    compareListview->clear();
+    clear_compare_list();
     stop_flag = true;
     // A run in progress keeps the engine: a synchronisation goes on to its end behind the main page.
     if (run_in_progress == run_kind::none)

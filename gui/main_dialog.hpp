@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "gui/analyze_thread.hpp"
+#include "gui/compare_fill.hpp"
 #include "gui/events.hpp"
 #include "gui/question.hpp"
 #include "gui/sync_dialog.hpp"
@@ -28,6 +30,7 @@
 #include "ui_basic_main_dialog.h"
 
 class QButtonGroup;
+class QTimer;
 
 namespace bv::testing {
 struct main_dialog_access;
@@ -100,6 +103,11 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     void append_activity(int phase);
     void append_statistics(const sync::stats::object& stats);
     void wait_for_compare() { compare_worker.wait(); }
+    // Runs `show` once the compared rows are all in the list, unless Stop was pressed meanwhile:
+    // then the main page comes back. The page shown takes no input queued before it.
+    void after_rows(std::function<void()> show);
+    // Empties the compare list, with the rows still on their way to it.
+    void clear_compare_list();
     // Real-time processing as the "Zidaded Sync" menu shows it: paused exactly when Resume is enabled.
     void restore_pause_choice();
 
@@ -160,17 +168,21 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     project_item* current_item = nullptr;
     std::optional<std::size_t> current_project;
     preferences_record preferences;
-    QButtonGroup* view_filter = nullptr;  // a child of the window
+    QButtonGroup* view_filter = nullptr;        // a child of the window
+    fresh_input_only* compare_input = nullptr;  // a child of the compare page
 
     // The tray (main_dialog_tray.cpp). setup_tray rebuilds the menu and the icon whole from the
     // preferences and the pause flag; the icon goes before the menu that it pops up.
     void setup_tray();
+    void retire_tray();
+    void watch_tray();
     void show_raised();
     // Whether the window hides into the tray where the preferences' option asks for it.
     bool hides_into_tray(bool option) const;
     void show_pause_choice(bool paused);
     std::unique_ptr<QMenu> tray_menu;
     std::unique_ptr<trayicon> tray_icon;  // a child of the window
+    QTimer* tray_watch = nullptr;         // a child of the window; runs while the icon is there
     std::atomic<bool> stop_flag{true};
 
     // The feedback of a run: the counts are written only by the running worker, and reset before
@@ -194,6 +206,7 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     enum class run_kind { none, compare, synchronisation };
     // The window has handled the last report of a run of that kind: it is over, unless the run in
     // progress is of another kind (a synchronisation posts the compare's stop at a pair's end).
+    // A run that ends while the window was asked to close ends the program.
     void end_run(run_kind kind);
     // Step 4 of the end of a synchronisation: the run's project takes the engine's rotation index and
     // the time (or a later run's that another process stored), is stored, and its row shows the
@@ -219,9 +232,12 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     // A worker that has delivered its run's end may still be finishing; the engine is its until then.
     void wait_for_workers();
     void worker_finished(run_kind kind, int& finished, int started);
+    // Exit or closing during a synchronisation: the window shows the run and says that it will close.
+    void close_after_run();
     void save_after_sync(const project_record& entry);
 
     run_kind run_in_progress = run_kind::none;
+    bool closing_after_run = false;
     std::string run_project;
     // Each start of a worker queues exactly one `finished`: a run is over by its worker only when the
     // worker has finished every run it was started for.

@@ -46,6 +46,10 @@ void main_dialog::connect_runs() {
 void main_dialog::end_run(run_kind kind) {
     if (run_in_progress == kind)
         run_in_progress = run_kind::none;
+    if (closing_after_run && run_in_progress == run_kind::none) {
+        closing_after_run = false;
+        slot_exit();
+    }
 }
 
 void main_dialog::worker_finished(run_kind kind, int& finished, int started) {
@@ -112,7 +116,7 @@ void main_dialog::start_compare() {
     if (!current_project || !current_runnable())
         return;
     wait_for_workers();
-    compareListview->clear();
+    clear_compare_list();
     view_filter->button(0)->setChecked(true);
     stop_flag = false;
     reset_analyze_page();

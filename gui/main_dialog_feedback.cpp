@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "core/text.hpp"
+#include "gui/compare_fill.hpp"
 #include "gui/events.hpp"
 #include "gui/image_cache.hpp"
 #include "gui/main_dialog.hpp"
@@ -149,6 +150,25 @@ void main_dialog::customEvent(QEvent* event) {
     events::dispatch(this, event);
 }
 
+void main_dialog::after_rows(std::function<void()> show) {
+    compare_fill::of(compareListview).then([this, show = std::move(show)] {
+        // A Stop pressed while the rows arrived ends the compare as a Stop during its analysis does.
+        if (is_stopped()) {
+            wait_for_compare();
+            end_run(run_kind::compare);
+            slot_main_window();
+            return;
+        }
+        show();
+        compare_input->page_shown();
+    });
+}
+
+void main_dialog::clear_compare_list() {
+    compare_fill::of(compareListview).clear();
+    compareListview->clear();
+}
+
 void main_dialog::append_activity(int phase) {
     static const char* const texts[] = {
         QT_TR_NOOP("] - done."),
@@ -198,10 +218,13 @@ void on_begin_compare_event::execute() {
 }
 
 void on_end_analyze_compare_event::execute() {
-    advance_steps(window_->analyzeStep_Comparing, window_->analyzeStep_Displaying);
-    window_->compareListview->show();
-    window_->widgetStackMain->setCurrentWidget(window_->comparePage);
-    window_->end_run(main_dialog::run_kind::compare);
+    main_dialog* window = window_;
+    window->after_rows([window] {
+        advance_steps(window->analyzeStep_Comparing, window->analyzeStep_Displaying);
+        window->compareListview->show();
+        window->widgetStackMain->setCurrentWidget(window->comparePage);
+        window->end_run(main_dialog::run_kind::compare);
+    });
 }
 
 void on_abort_compare_event::execute() {

@@ -2,12 +2,15 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 
 #include "zidaded/queue.hpp"
 
 namespace bv::gui {
 
 namespace {
+
+constexpr int tray_watch_interval = 2000;
 
 QPixmap tray_picture(bool paused) {
     return QPixmap(paused ? ":/images/zarn_tray_disabled.png" : ":/images/zarn_tray.png");
@@ -16,8 +19,7 @@ QPixmap tray_picture(bool paused) {
 }  // namespace
 
 void main_dialog::setup_tray() {
-    tray_icon.reset();
-    tray_menu.reset();
+    retire_tray();
     if (!preferences.tray_icon)
         return;
 
@@ -43,6 +45,7 @@ void main_dialog::setup_tray() {
     tray_icon =
         std::make_unique<trayicon>(tray_picture(instant::is_paused()), tr("Zarn"), tray_menu.get(), this);
     tray_icon->show();
+    watch_tray();
 
     connect(tray_icon.get(), &trayicon::doubleClicked, this, &main_dialog::show_raised);
     connect(show_window, &QAction::triggered, this, &main_dialog::show_raised);
@@ -51,6 +54,36 @@ void main_dialog::setup_tray() {
     connect(help, &QAction::triggered, this, &main_dialog::slot_help_contents);
     connect(hide_window, &QAction::triggered, this, &QWidget::hide);
     connect(exit, &QAction::triggered, this, &main_dialog::slot_exit);
+}
+
+// The entry that led here may still be on its way out of the old menu, which touches itself after
+// the entry's slot has returned: the old menu and icon go once control is back in the event loop.
+// The icon leaves the notification area at once, and neither is the window's child meanwhile.
+void main_dialog::retire_tray() {
+    if (tray_watch)
+        tray_watch->stop();
+    if (tray_icon) {
+        tray_icon->hide();
+        tray_icon->setParent(nullptr);
+        tray_icon.release()->deleteLater();
+    }
+    if (tray_menu)
+        tray_menu.release()->deleteLater();
+}
+
+// A tray host that goes away leaves a hidden window out of reach: it is shown again. A host that
+// comes back takes the icon again by itself.
+void main_dialog::watch_tray() {
+    if (!tray_watch) {
+        tray_watch = new QTimer(this);
+        tray_watch->setObjectName(QStringLiteral("trayWatch"));
+        tray_watch->setInterval(tray_watch_interval);
+        connect(tray_watch, &QTimer::timeout, this, [this] {
+            if (isHidden() && !trayicon::is_available())
+                show_raised();
+        });
+    }
+    tray_watch->start();
 }
 
 void main_dialog::show_raised() {

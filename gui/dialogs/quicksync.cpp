@@ -71,7 +71,7 @@ void on_update_project_event::execute() {
 
 void on_sync_progress_event::execute() {
     const QString text = progress_text(info_);
-    if (!text.isNull())
+    if (!text.isNull() && !window_->closing_after_run())
         window_->syncFilenameProgress->setText(text);
 }
 
@@ -120,6 +120,9 @@ void dialog::refuse(const std::string& subject, const std::string& failure, cons
 int dialog::exit_status() {
     questions.close();
     worker.wait();
+    // The run's end was posted but the loop ended before it came round: the save is not lost.
+    if (run_ended && !written_back)
+        update_project_after_sync();
     if (failed)
         return 1;
     return unsynchronised > 0 ? 2 : 0;
@@ -163,11 +166,19 @@ void dialog::process_timer() {
     });
 }
 
+// A run cannot be stopped: a close request during it waits for the run's end, which closes the
+// window once the project is saved.
 void dialog::abort_dialog() {
     if (done)
         return;
+    if (!close_requested)
+        core::verbose << "Close signal recieved!\n";
+    close_requested = true;
+    if (run_going()) {
+        syncFilenameProgress->setText(tr("Closing when the synchronization has ended..."));
+        return;
+    }
     done = true;
-    core::verbose << "Close signal recieved!\n";
     syncFilenameProgress->setText(tr("Done ..."));
     if (!timer->isActive())
         timer->start(tick_interval());
@@ -205,7 +216,14 @@ void dialog::start_sync() {
     worker.start(QThread::InheritPriority);
 }
 
+bool dialog::run_going() const {
+    return worker.isRunning() && !run_over;
+}
+
 void dialog::update_project_after_sync() {
+    if (written_back)
+        return;
+    written_back = true;
     try {
         project = engine.get_project();
         project.last_sync = core::current_time();
@@ -233,6 +251,8 @@ void dialog::on_end_sync() {
     if (engine.faults().any())
         ++unsynchronised;
     QCoreApplication::postEvent(this, new on_update_project_event(this));
+    run_ended = true;
+    run_over = true;
     QCoreApplication::postEvent(this, new QCloseEvent);
 }
 
@@ -244,6 +264,7 @@ void dialog::on_sync_progress(const sync::module::progress_info& info) {
 
 void dialog::on_error(std::string message) {
     fail(running_name, message);
+    run_over = true;
     QCoreApplication::postEvent(this, new QCloseEvent);
 }
 

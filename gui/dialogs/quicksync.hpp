@@ -83,8 +83,10 @@ class dialog : public QDialog, public Ui::basic_quicksync_dialog, public sync_di
     void on_sync_progress(const sync::module::progress_info& info) override;
     void on_error(std::string message) override;
 
-    // GUI thread, on the posted events.
+    // GUI thread, on the posted events. The save is made once per run.
     void update_project_after_sync();
+    // A close was asked for while the run goes on: the status line says so until the run's end.
+    bool closing_after_run() const { return close_requested && !done; }
 
   public slots:
     void process_timer();
@@ -92,6 +94,8 @@ class dialog : public QDialog, public Ui::basic_quicksync_dialog, public sync_di
 
   private:
     void start_sync();
+    // The worker runs and has not yet reported the run's end or failure. GUI thread.
+    bool run_going() const;
     // Notes a failure on the error channel, naming the project (or file); the exit status becomes 1.
     // Any thread.
     void fail(const std::string& subject, const std::string& failure);
@@ -114,6 +118,11 @@ class dialog : public QDialog, public Ui::basic_quicksync_dialog, public sync_di
     std::string running_name;  // written before the worker starts, read by it
     std::atomic<bool> failed{false};
     std::atomic<int> unsynchronised{0};  // failed entries and run faults of the run
+    // Set by the worker once the run's end (and its save) or its failure has been posted.
+    std::atomic<bool> run_ended{false};
+    std::atomic<bool> run_over{false};
+    bool close_requested = false;
+    bool written_back = false;
 };
 
 }  // namespace bv::gui::quicksync

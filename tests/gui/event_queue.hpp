@@ -3,6 +3,7 @@
 // only through this lock.
 #pragma once
 
+#include <QCoreApplication>
 #include <QEvent>
 
 #include <chrono>
@@ -36,10 +37,10 @@ class event_queue {
     // The worker's post returns only once the test has taken and run its event.
     void hold_posts() { hold_posts_ = true; }
 
-    // The next event, or null when none comes within a minute.
-    std::unique_ptr<QEvent> take() {
+    // The next event, or null when none comes within the time.
+    std::unique_ptr<QEvent> take(std::chrono::milliseconds within = std::chrono::minutes(1)) {
         std::unique_lock<std::mutex> held(lock_);
-        if (!changed_.wait_for(held, std::chrono::minutes(1), [&] { return !events_.empty(); }))
+        if (!changed_.wait_for(held, within, [&] { return !events_.empty(); }))
             return nullptr;
         std::unique_ptr<QEvent> front(events_.front());
         events_.pop_front();
@@ -56,16 +57,23 @@ class event_queue {
         return events_.empty();
     }
     // Runs every event until `until`, asked before each one, holds with the queue empty, or a minute
-    // without events passes.
+    // without events passes. What the window posts to itself meanwhile (the rows of a compare reach
+    // its list in steps) runs too.
     template <class Until>
     bool run_until(Until until) {
+        auto last_event = std::chrono::steady_clock::now();
         for (;;) {
+            QCoreApplication::sendPostedEvents();
             const bool reached = until();
             if (reached && empty())
                 return true;
-            std::unique_ptr<QEvent> event = take();
-            if (!event)
-                return false;
+            std::unique_ptr<QEvent> event = take(std::chrono::milliseconds(10));
+            if (!event) {
+                if (std::chrono::steady_clock::now() - last_event > std::chrono::minutes(1))
+                    return false;
+                continue;
+            }
+            last_event = std::chrono::steady_clock::now();
             if (auto* posted = dynamic_cast<gui::events::custom_event*>(event.get()))
                 posted->execute();
             done();

@@ -15,6 +15,7 @@
 #include "app/options.hpp"
 #include "core/application.hpp"
 #include "core/log_channel.hpp"
+#include "core/time.hpp"
 #include "gui/dialogs/quicksync.hpp"
 #include "gui/run.hpp"
 #include "sync/data_store.hpp"
@@ -526,28 +527,52 @@ class quicksync_dialog_test : public QObject {
         QVERIFY(saved.last_sync > 0);
     }
 
-    void closed_during_a_run_the_run_ends_unsaved_after_the_window() {
+    void closed_during_a_run_the_window_waits_for_the_run_and_its_save_data() {
+        QTest::addColumn<bool>("clash");
+        QTest::addColumn<int>("status");
+        QTest::newRow("every entry synchronised") << false << 0;
+        QTest::newRow("an entry not synchronised") << true << 2;
+    }
+    void closed_during_a_run_the_window_waits_for_the_run_and_its_save() {
+        QFETCH(bool, clash);
+        QFETCH(int, status);
         folder_pair::write(pair->left(), "a.txt", "A");
+        if (clash) {
+            folder_pair::write(pair->left(), "clash", "L");
+            folder_pair::write(pair->right(), "clash/inside.txt", "R");
+        }
         const fs::path flag = pair->left().parent_path() / "flag";
         count_runs_in(pair->left().parent_path() / "runs",
                       "; while [ ! -e '" + flag.string() + "' ]; do sleep 0.01; done");
         const std::string file = store(project(bv::sync::project::mirror));
-        const std::string bytes = read_file(file);
+        const QString closing = QStringLiteral("Closing when the synchronization has ended...");
         window_watcher watcher;
-        watcher.on_poll = [](dialog& window) {
-            if (window.syncFilenameProgress->text() == " Performing pre-sync tasks..." && window.isVisible())
+        channel_listener verbose(bv::core::verbose);
+        bool closed = false;
+        int polls_held = 0;
+        watcher.on_poll = [&](dialog& window) {
+            if (!closed && window.syncFilenameProgress->text() == " Performing pre-sync tasks...") {
                 window.close();
+                window.close();
+                closed = true;
+            } else if (closed && window.isVisible() && window.syncFilenameProgress->text() == closing &&
+                       ++polls_held == 20) {
+                // A while has gone by with the run held: the window stayed and kept saying so.
+                bv::testing::write_file(flag, "");
+            }
         };
-        bool hidden_before_flag = false;
-        const int status = run(file, [&] {
-            hidden_before_flag = !watcher.window || !watcher.window->isVisible();
-            bv::testing::write_file(flag, "");
-        });
-        QCOMPARE(status, 0);
-        QVERIFY(hidden_before_flag);
+        const bv::core::time_value before = bv::core::current_time();
+        // A window that closed before the run's end would leave the run held for ever.
+        QCOMPARE(run(file, [&] { bv::testing::write_file(flag, ""); }), status);
+        QVERIFY(polls_held >= 20);
         QCOMPARE(watcher.status_lines.last(), QStringLiteral("Done ..."));
+        const std::string note = "Close signal recieved!\n";
+        const auto first = verbose.received.find(note);
+        QVERIFY(first != std::string::npos && verbose.received.find(note, first + 1) == std::string::npos);
         QCOMPARE(read_file(pair->right() / "a.txt"), std::string("A"));
-        QCOMPARE(read_file(file), bytes);
+        bv::sync::project::object saved;
+        QVERIFY(projects().load("Quick", saved).whole());
+        QVERIFY(saved.last_sync >= before);
     }
 };
 

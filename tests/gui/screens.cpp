@@ -466,6 +466,25 @@ QWidget* unfinished_sync_box() {
     return box;
 }
 
+// The real main window asked to exit while a synchronisation of "Holiday" runs, held by its pre-sync
+// command for a few seconds: it stays on the run and says that it will close.
+QWidget* closing_after_run() {
+    store_holiday();
+    bv::sync::preferences::object preferences;
+    preferences.pre_sync = true;
+    preferences.pre_sync_commands = {"sleep 3"};
+    bv::testing::store_preferences(preferences);
+    yes_seam yes;
+    bv::gui::modal::scoped_hooks installed(yes);
+    auto* window = window_on("Holiday");
+    window->projectSynchronizeButton->click();
+    run_events_until(
+        [&] { return window->syncActivityList->toPlainText().contains("Performing pre-sync tasks"); });
+    window->fileExitAction->trigger();
+    bv::testing::store_preferences({});
+    return window;
+}
+
 // The quicksync window on a sample project, its countdown stopped at one status: the countdown's
 // first tick, or an entry of the run.
 QWidget* quicksync_window(bool running) {
@@ -619,6 +638,7 @@ const std::vector<screen> screens = {
          window->syncStat->setCurrentIndex(2);
          return window;
      }},
+    {"closing_after_run", closing_after_run},
     {"preferences_general", [] { return preferences_tab(0); }},
     {"preferences_safe_sync", [] { return preferences_tab(1); }},
     {"preferences_email", [] { return preferences_tab(2); }},

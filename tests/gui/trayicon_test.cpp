@@ -18,6 +18,7 @@
 
 #include "gui/main_dialog.hpp"
 #include "gui/trayicon.hpp"
+#include "tests/gui/preferences_support.hpp"
 #include "tests/gui/window_support.hpp"
 #include "zidaded/queue.hpp"
 
@@ -57,6 +58,7 @@ bv::sync::preferences::object with_tray(bool start_minimized = false, bool close
 class trayicon_test : public QObject {
     Q_OBJECT
 
+    bv::testing::preferences_fixture fixture;
     std::unique_ptr<main_dialog> window;
 
     void start(const bv::sync::preferences::object& preferences) {
@@ -67,11 +69,28 @@ class trayicon_test : public QObject {
     QSystemTrayIcon* shown() { return window->findChild<QSystemTrayIcon*>(); }
     QList<QAction*> entries() { return icon()->menu()->actions(); }
 
+    // A right click on the icon, then a left click on the entry of the menu that pops up.
+    void click_tray_entry(const QString& text) {
+        QMenu* menu = icon()->menu();
+        send_mouse(*icon(), QEvent::MouseButtonRelease, Qt::RightButton, QPoint(40, 40));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        for (QAction* entry : menu->actions())
+            if (entry->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                return;
+            }
+        QFAIL(qPrintable("no tray entry " + text));
+    }
+
   private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
-    void init() { trayicon::set_available_for_testing(true); }
+    void init() {
+        fixture.init();
+        trayicon::set_available_for_testing(true);
+    }
     void cleanup() {
         window.reset();
+        fixture.cleanup();
         trayicon::set_available_for_testing(std::nullopt);
         bv::instant::set_paused(false);
     }
@@ -193,7 +212,7 @@ class trayicon_test : public QObject {
 
             bv::testing::main_dialog_access::setup_tray(*window);
         }
-        QVERIFY(first.isNull());
+        QTRY_VERIFY(first.isNull());
         QCOMPARE(window->menuZidaded_Sync->actions(),
                  (QList<QAction*>{window->actionPause, window->actionResume}));
         const QList<QAction*> tools = window->menu_Tools->actions();
@@ -212,10 +231,36 @@ class trayicon_test : public QObject {
         QVERIFY(shown()->isVisible());
         bv::testing::feedback_access::set_preferences(*window, {});
         bv::testing::main_dialog_access::setup_tray(*window);
-        QVERIFY(old_icon.isNull());
-        QVERIFY(old_menu.isNull());
         QVERIFY(!shown());
+        QVERIFY(!icon());
+        QTRY_VERIFY(old_icon.isNull() && old_menu.isNull());
         QVERIFY(!window->menuZidaded_Sync->actions().isEmpty());
+    }
+
+    // The menu still delivers the entry when the preferences rebuild the tray behind it.
+    void preferences_from_the_tray_menu_rebuild_the_tray_behind_the_menu() {
+        start(with_tray(true));
+        bv::testing::modal_recorder seam;
+        for (const bool keep_tray : {true, true, false}) {
+            QPointer<trayicon> old_icon = icon();
+            QPointer<QMenu> old_menu = icon()->menu();
+            seam.answer_dialog([keep_tray](QDialog& shown) {
+                auto& box = dynamic_cast<bv::gui::preferences::dialog&>(shown);
+                box.trayIcon->setChecked(keep_tray);
+                return bv::testing::press_ok(box);
+            });
+            click_tray_entry("Preferences");
+            QVERIFY(seam.script_done());
+            // The menu goes on with its own work once the entry's slot has returned.
+            QVERIFY2(old_menu, "the menu was destroyed while it delivered its entry");
+            QVERIFY(!old_menu->isVisible());
+            QTRY_VERIFY(old_icon.isNull() && old_menu.isNull());
+            QCOMPARE(bv::testing::main_dialog_access::preferences(*window).tray_icon, keep_tray);
+            QCOMPARE(window->findChildren<trayicon*>().size(), keep_tray ? 1 : 0);
+            QCOMPARE(window->findChildren<QSystemTrayIcon*>().size(), keep_tray ? 1 : 0);
+            QCOMPARE(window->isVisible(), !keep_tray);
+        }
+        QCOMPARE(seam.calls.size(), std::size_t{3});
     }
 
     void pause_and_resume_switch_the_entries_the_flag_and_the_picture() {
@@ -247,6 +292,28 @@ class trayicon_test : public QObject {
         QVERIFY(window->isVisible());
         QCOMPARE(loop_result([this] { entries()[11]->trigger(); }), 0);
         QVERIFY(window->is_stopped());
+    }
+
+    // A tray host that goes away would leave the hidden window out of reach.
+    void a_tray_that_goes_away_brings_the_hidden_window_back() {
+        start(with_tray(true, true));
+        QVERIFY(!window->isVisible());
+        QSignalSpy looked(window->findChild<QTimer*>("trayWatch"), &QTimer::timeout);
+        QVERIFY(looked.wait(10'000));
+        QVERIFY(!window->isVisible());
+        trayicon::set_available_for_testing(false);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10'000);
+        QVERIFY(shown());
+
+        // With a tray again, closing hides into it as before.
+        trayicon::set_available_for_testing(true);
+        const int going_on = 7;
+        QCOMPARE(loop_result([this] {
+                     if (!window->close())
+                         QTimer::singleShot(0, [] { QCoreApplication::exit(going_on); });
+                 }),
+                 going_on);
+        QVERIFY(!window->isVisible());
     }
 
     void start_and_close_hide_into_a_tray_only_where_there_is_one_data() {
