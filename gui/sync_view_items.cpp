@@ -59,6 +59,12 @@ sync_fault_view_item::sync_fault_view_item(QTreeWidget* tree, const sync::module
     : QTreeWidgetItem(tree) {
     setText(0, to_qstring(report.object));
     setText(1, to_qstring(report.text));
+    // A fault's text can be longer than any column (an emptied side's says which files to remove):
+    // its whole text, wrapped, as the tooltip of the row.
+    const QString whole =
+        QStringLiteral("<p>") + to_qstring(report.text).toHtmlEscaped() + QStringLiteral("</p>");
+    setToolTip(0, whole);
+    setToolTip(1, whole);
 }
 
 }  // namespace bv::gui
