@@ -25,11 +25,8 @@ int take(int fd, bool wait) {
 
 file_lock::file_lock(const std::string& path, bool create, const std::function<void()>& waiting,
                      std::chrono::milliseconds patience) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
-    if (fd_ < 0) {
-        error_ = errno;
+    if (!open(path, create))
         return;
-    }
     const auto give_up_polling = std::chrono::steady_clock::now() + patience;
     while ((error_ = take(fd_, false)) == EWOULDBLOCK) {
         if (std::chrono::steady_clock::now() > give_up_polling) {
@@ -40,15 +37,32 @@ file_lock::file_lock(const std::string& path, bool create, const std::function<v
         }
         std::this_thread::sleep_for(poll_interval);
     }
-    if (error_ != 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    keep_only_if_held();
+}
+
+file_lock::file_lock(const std::string& path, no_wait_t) {
+    if (open(path, true))
+        error_ = take(fd_, false);
+    keep_only_if_held();
 }
 
 file_lock::~file_lock() {
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+bool file_lock::open(const std::string& path, bool create) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+    if (fd_ < 0)
+        error_ = errno;
+    return fd_ >= 0;
+}
+
+void file_lock::keep_only_if_held() {
+    if (error_ != 0 && fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 }  // namespace bv::platform

@@ -16,6 +16,10 @@ class file_lock {
     // the lock. Once it has waited for longer than patience, it calls waiting once and goes on waiting.
     file_lock(const std::string& path, bool create, const std::function<void()>& waiting = {},
               std::chrono::milliseconds patience = std::chrono::seconds(1));
+    // Opens the file, creating it, and tries the lock once: EWOULDBLOCK while another holder has it.
+    struct no_wait_t {};
+    static constexpr no_wait_t no_wait{};
+    file_lock(const std::string& path, no_wait_t);
     ~file_lock();
     file_lock(const file_lock&) = delete;
     file_lock& operator=(const file_lock&) = delete;
@@ -25,6 +29,11 @@ class file_lock {
     int error() const { return error_; }
 
   private:
+    // Opens the file; false, with error_ set, when it cannot be opened.
+    bool open(const std::string& path, bool create);
+    // Lets the descriptor go unless this object holds the lock.
+    void keep_only_if_held();
+
     int fd_ = -1;
     int error_ = 0;
 };

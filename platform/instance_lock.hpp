@@ -5,22 +5,16 @@
 
 #include <string>
 
+#include "platform/file_lock.hpp"
+
 namespace bv::platform {
 
-class instance_lock {
+class instance_lock : public file_lock {
   public:
-    // Opens (creating, mode 0600) <folder>/<name>.lock and tries to lock it without waiting.
-    instance_lock(const std::string& folder, const std::string& name);
-    ~instance_lock();
-    instance_lock(const instance_lock&) = delete;
-    instance_lock& operator=(const instance_lock&) = delete;
-
-    // 0 when this object holds the lock; EWOULDBLOCK when another holder has it; else the errno.
-    int error() const { return error_; }
-
-  private:
-    int fd_ = -1;
-    int error_ = 0;
+    // Opens (creating, mode 0600) <folder>/<name>.lock and tries to lock it without waiting;
+    // error() is EWOULDBLOCK when another holder has it.
+    instance_lock(const std::string& folder, const std::string& name)
+        : file_lock(folder + "/" + name + ".lock", no_wait) {}
 };
 
 }  // namespace bv::platform
