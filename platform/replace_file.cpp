@@ -6,22 +6,10 @@
 
 #include "platform/paths.hpp"
 #include "platform/temporary_names.hpp"
+#include "platform/write_file.hpp"
 
 namespace bv::platform {
 namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // Makes the rename itself durable; a folder that cannot be synced changes nothing for the reader.
 void sync_folder_of(const std::string& path) {
@@ -42,13 +30,12 @@ replace_result replace_file(const std::string& path, std::string_view bytes) {
     if (fd < 0)
         return replace_result::not_created;
 
-    bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-    int failure = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
+    int failure = write_all(fd, bytes);
+    if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
-    }
-    if (!written) {
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0) {
         ::unlink(temporary.c_str());
         errno = failure;
         return replace_result::write_failed;

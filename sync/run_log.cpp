@@ -1,13 +1,10 @@
 #include "sync/run_log.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "core/time.hpp"
+#include "platform/write_file.hpp"
 
 namespace bv::sync {
 
@@ -97,20 +94,7 @@ std::string profile_zidaded_log_path(const std::string& log_folder, const std::s
 }
 
 bool write_log_file(const std::string& path, const std::string& text, bool replace, std::string* error) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_APPEND), 0666);
-    int failure = fd < 0 ? errno : 0;
-    for (std::size_t done = 0; failure == 0 && done < text.size();) {
-        const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
-        if (count > 0)
-            done += static_cast<std::size_t>(count);
-        else if (count == 0)
-            failure = EIO;
-        else if (errno != EINTR)
-            failure = errno;
-    }
-    if (fd >= 0 && ::close(fd) != 0 && failure == 0)
-        failure = errno;
+    const int failure = platform::write_file(path, text, replace);
     if (failure != 0 && error)
         *error = std::system_category().message(failure);
     return failure == 0;
