@@ -9,18 +9,6 @@
 #include "platform/write_file.hpp"
 
 namespace bv::platform {
-namespace {
-
-// Makes the rename itself durable; a folder that cannot be synced changes nothing for the reader.
-void sync_folder_of(const std::string& path) {
-    const int fd = ::open(parent_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-}  // namespace
 
 replace_result replace_file(const std::string& path, std::string_view bytes) {
     // A short hidden name of its own, not the file's name with a suffix: a name that is as long as the
@@ -46,8 +34,18 @@ replace_result replace_file(const std::string& path, std::string_view bytes) {
         errno = failure;
         return replace_result::not_created;
     }
-    sync_folder_of(path);
+    // Makes the rename itself durable; a folder that cannot be synced changes nothing for the reader.
+    sync_folder(parent_of(path));
     return replace_result::replaced;
+}
+
+int sync_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int failure = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return failure;
 }
 
 }  // namespace bv::platform

@@ -17,4 +17,8 @@ enum class replace_result {
 // When the file is not replaced, errno holds the failure of the call that stopped it.
 replace_result replace_file(const std::string& path, std::string_view bytes);
 
+// Flushes the folder's own entries to the disk, so that a rename or removal in it outlasts a power
+// loss; 0, or the errno of the open or the flush.
+int sync_folder(const std::string& folder);
+
 }  // namespace bv::platform

@@ -2,7 +2,6 @@
 
 #include <boost/filesystem.hpp>
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -159,13 +158,8 @@ std::string data_store::discard(const std::string& name) const {
     const std::string file = path(name);
     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
         return std::strerror(errno);
-    const int fd = ::open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    const bool synced = ::fsync(fd) == 0;
-    const int code = errno;
-    ::close(fd);
-    return synced ? std::string() : std::strerror(code);
+    const int code = platform::sync_folder(folder());
+    return code == 0 ? std::string() : std::strerror(code);
 }
 
 void data_store::erase(const std::string& name) const {

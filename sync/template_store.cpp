@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/exception.hpp"
+#include "platform/replace_file.hpp"
 #include "platform/temporary_names.hpp"
 #include "sync/data_store.hpp"
 
@@ -53,14 +54,6 @@ bool is_folder(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
-}
-
-void sync_folder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -117,7 +110,7 @@ templates_outcome template_store::replace_all(const std::vector<template_change>
         outcome.placed[i] = true;
     }
     drop_hidden();
-    sync_folder(where);
+    platform::sync_folder(where);
 
     std::set<std::string> kept;
     for (std::size_t i = 0; i < changes.size(); ++i) {
