@@ -371,13 +371,8 @@ bool CScheduledTask::TaskExists(const std::string& name) {
            entry_exists(autostart_folder() + "/" + base + ".desktop");
 }
 
-bool CScheduledTask::SaveTask(const std::string& name, const task_description& d,
-                              const std::vector<task_trigger>& triggers) {
-    return static_cast<bool>(Save(name, d, triggers));
-}
-
-task_outcome CScheduledTask::Save(const std::string& name, const task_description& d,
-                                  const std::vector<task_trigger>& triggers) {
+task_outcome CScheduledTask::SaveTask(const std::string& name, const task_description& d,
+                                      const std::vector<task_trigger>& triggers) {
     if (TaskExists(name)) {
         debug << "SaveTask() - A task with the given name already exists; failing.\n";
         return {task_result::exists};
@@ -452,7 +447,7 @@ bool task_exists(const std::string& name) {
 
 task_outcome save_task(const std::string& name, const task_description& description,
                        const std::vector<task_trigger>& triggers) {
-    return CScheduledTask::Save(name, description, triggers);
+    return CScheduledTask::SaveTask(name, description, triggers);
 }
 
 void delete_task(const std::string& name) {

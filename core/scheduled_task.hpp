@@ -57,12 +57,9 @@ class CScheduledTask {
     // True when the job's first service, timer or at-log-on entry exists.
     static bool TaskExists(const std::string& name);
     // Writes and activates the job trigger by trigger; a job of that name is never replaced. On a
-    // failure the failing trigger leaves nothing behind and the earlier ones stay.
-    static bool SaveTask(const std::string& name, const task_description& description,
-                         const std::vector<task_trigger>& triggers);
-    // As SaveTask, with the reason of a failure.
-    static task_outcome Save(const std::string& name, const task_description& description,
-                             const std::vector<task_trigger>& triggers);
+    // failure the failing trigger leaves nothing behind and the earlier ones stay; the answer says why.
+    static task_outcome SaveTask(const std::string& name, const task_description& description,
+                                 const std::vector<task_trigger>& triggers);
     // Stops and removes every file of the job.
     static void DeleteTask(const std::string& name);
 };
