@@ -6,8 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 command -v clang-format >/dev/null || { echo "format: clang-format is not installed" >&2; exit 1; }
 
+source scripts/folders.sh
 folders=()
-for folder in platform core sync zidaded gui app tests bench; do
+for folder in "${!may_use[@]}" "${test_folders[@]}"; do
   [ -d "$folder" ] && folders+=("$folder")
 done
 unformatted=$(find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0 |

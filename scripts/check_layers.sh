@@ -6,14 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-declare -A may_use=(
-  [platform]="platform"
-  [core]="core platform"
-  [sync]="sync core platform"
-  [zidaded]="zidaded sync core platform"
-  [gui]="gui zidaded sync core platform"
-  [app]="app gui zidaded sync core platform"
-)
+source scripts/folders.sh
 ours=" ${!may_use[*]} "
 
 broken=0
