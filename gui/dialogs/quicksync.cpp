@@ -120,8 +120,9 @@ void dialog::refuse(const std::string& subject, const std::string& failure, cons
 int dialog::exit_status() {
     questions.close();
     worker.wait();
-    // The run's end was posted but the loop ended before it came round: the save is not lost.
-    if (run_ended && !written_back)
+    // The run's end was posted but the loop ended before it came round: the save is not lost. A
+    // save already made is not made again.
+    if (run_ended)
         update_project_after_sync();
     if (failed)
         return 1;
