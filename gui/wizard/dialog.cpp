@@ -128,15 +128,17 @@ void dialog::fill_templates() {
 
 void dialog::choose_template(const std::string& name) {
     missing_template.clear();
-    templateName->setCurrentIndex(-1);
-    for (int item = 0; item < templateName->count(); ++item)
-        if (from_qstring(templateName->itemText(item)) == name) {
-            templateName->setCurrentIndex(item);
-            break;
-        }
+    templateName->setCurrentIndex(template_index(name));
     if (templateName->currentIndex() < 0)
         missing_template = name;
     show_missing_template();
+}
+
+int dialog::template_index(const std::string& name) const {
+    for (int item = 0; item < templateName->count(); ++item)
+        if (from_qstring(templateName->itemText(item)) == name)
+            return item;
+    return -1;
 }
 
 void dialog::show_missing_template() {

@@ -104,6 +104,8 @@ class dialog : public QDialog, public Ui::basic_wizard_dialog {
     // Makes the template of that name current; with none listed, no template is current and, for a
     // name, the line under the list says that the project's template is missing.
     void choose_template(const std::string& name);
+    // The row of the custom-template list whose text is the name byte for byte; -1 for none.
+    int template_index(const std::string& name) const;
     void show_missing_template();
     // Shows the tab that holds the field, and gives it the focus.
     static void focus_field(QWidget* field);

@@ -167,12 +167,8 @@ void dialog::load_project(const sync::project::version_1_1::object& record) {
     if (p.sync_type == sync::project::custom) {
         // Another template in its place would be stored at Finish as if the user had chosen it.
         choose_template(p.template_name);
-    } else {
-        for (int item = 0; item < templateName->count(); ++item)
-            if (from_qstring(templateName->itemText(item)) == p.template_name) {
-                templateName->setCurrentIndex(item);
-                break;
-            }
+    } else if (const int item = template_index(p.template_name); item >= 0) {
+        templateName->setCurrentIndex(item);
     }
     recursive->setChecked(p.recursive);
     show_value(*fileTimeThreshold, p.time_tolerance);
