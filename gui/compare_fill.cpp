@@ -5,6 +5,8 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <utility>
+
 #include "gui/compare_list_item.hpp"
 
 namespace bv::gui {
@@ -43,8 +45,8 @@ compare_fill& compare_fill::of(QTreeWidget* tree) {
 
 compare_fill::compare_fill(QTreeWidget* tree) : QObject(tree), tree_(tree) {}
 
-void compare_fill::add(const sync::element& element) {
-    waiting_.push_back(element);
+void compare_fill::add(sync::element element) {
+    waiting_.push_back(std::move(element));
     schedule();
 }
 

@@ -25,7 +25,7 @@ class compare_fill : public QObject {
     // The fill of that list, made on first use as a child of the list.
     static compare_fill& of(QTreeWidget* tree);
 
-    void add(const sync::element& element);
+    void add(sync::element element);
     // Runs `done` once every row added so far is in the list: at once when none is waiting.
     void then(std::function<void()> done);
     // Drops the rows still waiting and what was to follow them.

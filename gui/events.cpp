@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+#include <utility>
+
 #include "gui/compare_fill.hpp"
 #include "gui/guard.hpp"
 
@@ -24,7 +26,8 @@ void dispatch(QWidget* window, QEvent* event) {
 }
 
 void on_insert_item_compare_event::execute() {
-    compare_fill::of(tree_).add(element_);
+    // An event runs once: its row moves on to the list's fill, uncopied.
+    compare_fill::of(tree_).add(std::move(element_));
 }
 
 void on_set_label_text_event::execute() {
