@@ -37,6 +37,7 @@
 namespace {
 
 using bv::gui::main_dialog;
+using bv::testing::event_watch;
 using bv::testing::feedback_access;
 using bv::testing::folder_pair;
 using bv::testing::modal_call;
@@ -61,20 +62,6 @@ class box_recorder : public bv::testing::modal_recorder {
             found += call.title == title ? 1 : 0;
         return found;
     }
-};
-
-// Sees each event posted to the window before the window handles it.
-class event_watch : public QObject {
-  public:
-    explicit event_watch(std::function<void(QEvent*)> seen) : seen_(std::move(seen)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == bv::gui::events::custom_event::type)
-            seen_(event);
-        return false;
-    }
-
-  private:
-    std::function<void(QEvent*)> seen_;
 };
 
 // What a tree holds: each entry below it with its text, "/" for a folder.

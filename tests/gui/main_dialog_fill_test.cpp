@@ -11,7 +11,6 @@
 #include <QWindow>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,25 +21,12 @@
 namespace {
 
 using bv::gui::main_dialog;
+using bv::testing::event_watch;
 using bv::testing::folder_pair;
 namespace fs = std::filesystem;
 
 constexpr int run_timeout = 60'000;
 constexpr int entries = 20'000;
-
-// Sees each event posted to the window before the window handles it.
-class event_watch : public QObject {
-  public:
-    explicit event_watch(std::function<void(QEvent*)> seen) : seen_(std::move(seen)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == bv::gui::events::custom_event::type)
-            seen_(event);
-        return false;
-    }
-
-  private:
-    std::function<void(QEvent*)> seen_;
-};
 
 // A press and a release at the middle of the widget, queued to its window.
 void queue_click_over(QWidget& window, QWidget& target) {

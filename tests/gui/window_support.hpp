@@ -1,6 +1,7 @@
 // Support of the window tests: a recorder that stands in for the modal seam and answers from a
 // script, a temporary pair of folder trees, storing records in the running profile, finding widgets
-// by object name, and running the event loop until an action ends it. GUI thread only.
+// by object name, running the event loop until an action ends it, and watching the events posted to
+// a window. GUI thread only.
 #pragma once
 
 #include <QApplication>
@@ -17,9 +18,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/application.hpp"
+#include "gui/events.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
 #include "sync/data_store.hpp"
@@ -172,6 +175,20 @@ inline int loop_result(const std::function<void()>& action) {
     QTimer::singleShot(30'000, [] { QCoreApplication::exit(-99); });
     return QApplication::exec();
 }
+
+// Sees each event posted to the window before the window handles it, once installed as its filter.
+class event_watch : public QObject {
+  public:
+    explicit event_watch(std::function<void(QEvent*)> seen) : seen_(std::move(seen)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == gui::events::custom_event::type)
+            seen_(event);
+        return false;
+    }
+
+  private:
+    std::function<void(QEvent*)> seen_;
+};
 
 // The rows of a one-level list as a person reaches them: by the text of the first column, with the
 // mouse.
