@@ -17,12 +17,11 @@
 #include <memory>
 #include <string>
 
-#include "core/application.hpp"
 #include "core/time.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/trayicon.hpp"
-#include "sync/data_store.hpp"
 #include "tests/gui/window_support.hpp"
+#include "tests/gui/wizard_support.hpp"
 
 namespace {
 
@@ -31,12 +30,6 @@ using bv::testing::folder_pair;
 namespace fs = std::filesystem;
 
 const QString closing_note = "] - Zarnwell will close when the synchronization has ended.";
-
-bv::sync::project::object stored(const std::string& name) {
-    bv::sync::project::object record;
-    bv::core::application::project_store(bv::core::application::profile()).load(name, record);
-    return record;
-}
 
 // Runs `step` once, as soon as `ready` holds, from the event loop.
 void when(QObject* owner, std::function<bool()> ready, std::function<void()> step) {
@@ -96,8 +89,7 @@ class main_dialog_closing_test : public QObject {
             bv::testing::write_file(right, "a file in place of the folder");
         auto project = bv::testing::mirror_project(trees->left(), {right});
         bv::testing::store_project(project);
-        const std::string file =
-            bv::core::application::project_store(bv::core::application::profile()).path(project.name);
+        const std::string file = bv::testing::project_file(project.name);
         const std::string bytes = bv::testing::read_file(file);
         bv::sync::preferences::object preferences;
         preferences.tray_icon = how == "tray";
@@ -158,7 +150,7 @@ class main_dialog_closing_test : public QObject {
             QCOMPARE(bv::testing::read_file(file), bytes);
         } else {
             QCOMPARE(bv::testing::read_file(trees->right() / "a.txt"), std::string("A"));
-            const auto written = stored(project.name);
+            const auto written = bv::testing::stored_project(project.name);
             QVERIFY(written.last_sync >= before && written.last_sync <= after);
         }
     }
