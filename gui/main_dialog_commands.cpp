@@ -12,7 +12,7 @@
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
 #include "gui/project_item.hpp"
-#include "gui/schedule_warning.hpp"
+#include "gui/registration_report.hpp"
 #include "gui/store_project.hpp"
 #include "gui/text.hpp"
 #include "gui/wizard/dialog.hpp"

@@ -15,7 +15,7 @@
 #include "gui/guard.hpp"
 #include "gui/help.hpp"
 #include "gui/modal.hpp"
-#include "gui/schedule_warning.hpp"
+#include "gui/registration_report.hpp"
 #include "gui/text.hpp"
 #include "gui/wizard/bad_page.hpp"
 #include "gui/wizard/dialog.hpp"

@@ -1,4 +1,4 @@
-#include "gui/schedule_warning.hpp"
+#include "gui/registration_report.hpp"
 
 #include <QCoreApplication>
 #include <QWidget>
