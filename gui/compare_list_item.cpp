@@ -5,6 +5,7 @@
 
 #include "core/text.hpp"
 #include "gui/image_cache.hpp"
+#include "gui/path_cell.hpp"
 #include "gui/text.hpp"
 
 namespace bv::gui {
@@ -24,7 +25,7 @@ int chosen(int action, int first_flag, int first, int second_flag, int second, i
 
 void show_side(QTreeWidgetItem& row, int first_column, const QString& name, bool is_folder,
                const element::side& side) {
-    row.setText(first_column, name);
+    show_path(row, first_column, name);
     if (is_folder)
         return;
     row.setText(first_column + 1,

@@ -1,5 +1,6 @@
-// One row of the compare view: an element's two sides in columns 0-2 and 4-6 and, in column 3, the
-// image of its state and planned action. Made on the GUI thread, appended at the end of its tree.
+// One row of the compare view: an element's two sides in columns 0-2 and 4-6 (each name cell with the
+// whole path as its tip) and, in column 3, the image of its state and planned action. Made on the GUI
+// thread, appended at the end of its tree.
 #pragma once
 
 #include <QTreeWidgetItem>

@@ -21,6 +21,7 @@
 #include "gui/guard.hpp"
 #include "gui/help.hpp"
 #include "gui/modal.hpp"
+#include "gui/path_cell.hpp"
 #include "gui/sync_view_items.hpp"
 #include "gui/text.hpp"
 #include "sync/data_store.hpp"
@@ -86,6 +87,7 @@ void main_dialog::set_up_lists() {
     compareListview->setHeaderLabels({tr("File name"), tr("Modification date"), tr("Size"), tr("Sign"),
                                       tr("File name"), tr("Modification date"), tr("Size")});
     compareListview->setRootIsDecorated(false);
+    elide_paths_in_middle(*compareListview);
     compareListview->header()->setStretchLastSection(false);
     compareListview->setIconSize(QSize(80, 16));
     // The viewport is resized with the list and when the vertical scroll bar comes or goes.
@@ -118,7 +120,7 @@ void main_dialog::set_up_lists() {
 
 // Location and file name share what the actions leave: a long folder shows its start and its end.
 void main_dialog::lay_out_actions_view() {
-    syncActivityViewList->setTextElideMode(Qt::ElideMiddle);
+    elide_paths_in_middle(*syncActivityViewList);
     QHeaderView* header = syncActivityViewList->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "gui/path_cell.hpp"
 #include "gui/text.hpp"
 #include "sync/filesystem/error_text.hpp"
 
@@ -26,10 +27,7 @@ QString action_text(int index) {
 
 sync_activity_view_item::sync_activity_view_item(QTreeWidget* tree, const progress_info& info)
     : QTreeWidgetItem(tree) {
-    const QString location = to_qstring(info.location);
-    setText(0, location);
-    // The column elides the middle of a long folder.
-    setToolTip(0, location);
+    show_path(*this, 0, to_qstring(info.location));
     if (info.action >= progress_info::created && info.action <= progress_info::removed)
         setText(1, action_text(info.action - 1));
     setText(2, to_qstring(info.path));

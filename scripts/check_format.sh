@@ -11,7 +11,11 @@ folders=()
 for folder in "${!may_use[@]}" "${test_folders[@]}"; do
   [ -d "$folder" ] && folders+=("$folder")
 done
-unformatted=$(find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0 |
+names=()
+for extension in "${source_extensions[@]}"; do
+  names+=(-o -name "*.$extension")
+done
+unformatted=$(find "${folders[@]}" -type f \( "${names[@]:1}" \) -print0 |
   xargs -0 -r -n 16 -P "$(nproc)" sh -c 'for f; do clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done' sh |
   sort)
 if [ -n "$unformatted" ]; then

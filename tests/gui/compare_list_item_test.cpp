@@ -1,4 +1,5 @@
-// A compare row by the element it shows: which cells are filled and which image stands in column 3.
+// A compare row by the element it shows: which cells are filled, what their tips read and which image
+// stands in column 3.
 #include <QDateTime>
 #include <QLocale>
 #include <QTest>
@@ -7,6 +8,7 @@
 #include "core/text.hpp"
 #include "gui/compare_list_item.hpp"
 #include "gui/image_cache.hpp"
+#include "tests/gui/window_support.hpp"
 
 namespace {
 
@@ -108,6 +110,8 @@ class compare_list_item_test : public QObject {
         const bool left = state != 3 && state != 5, right = state != 2 && state != 4;
         const auto expect_side = [&](bool shown, int column, const element::side& side) {
             QCOMPARE(row->text(column), shown ? name : QString());
+            // The name looks like markup, which the tip must not read as such.
+            QCOMPARE(bv::testing::tip_as_shown(row->toolTip(column)), shown ? name : QString());
             const bool file = shown && !is_folder;
             QCOMPARE(row->text(column + 1), file ? date(side.time) : QString());
             QCOMPARE(row->text(column + 2),

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -309,6 +310,39 @@ class main_dialog_compare_test : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(page(), window->comparePage, run_timeout);
         check_layout();
         QVERIFY(list.columnWidth(2) > first_size_width);  // B's big file has the longer size
+    }
+
+    // Entries under one folder longer than the name columns: each name still shows its own end, and
+    // the whole path is its cell's tip, also for a name that looks like markup.
+    void names_under_a_long_folder_show_their_ends_and_the_whole_path_as_tip() {
+        const std::string folder(150, 'f');
+        for (const char* name : {"one.txt", "two.txt", "three.txt", "four.txt", "five.txt"})
+            folder_pair::write(a, folder + "/" + name);
+        folder_pair::write(c, folder + "/six <b>.txt");
+        open_window();
+        select("Photos");
+        compare_selected();
+        QTreeWidget& list = *window->compareListview;
+        QCOMPARE(list.textElideMode(), Qt::ElideMiddle);
+        QCoreApplication::processEvents();
+        const int width = list.columnWidth(0) - 12;  // less the cell's margins
+        QCOMPARE(list.columnWidth(4) - 12, width);
+        QSet<QString> shown;
+        int under_folder = 0;
+        for (int i = 0; i < list.topLevelItemCount(); ++i) {
+            const QTreeWidgetItem& row = *list.topLevelItem(i);
+            for (int column : {0, 4})
+                QCOMPARE(bv::testing::tip_as_shown(row.toolTip(column)), row.text(column));
+            const QString name = row.text(0).isEmpty() ? row.text(4) : row.text(0);
+            if (!name.startsWith(QString::fromStdString(folder)))
+                continue;
+            ++under_folder;
+            const QString elided = list.fontMetrics().elidedText(name, list.textElideMode(), width);
+            QVERIFY2(elided != name, qPrintable(elided));
+            shown << elided;
+        }
+        QCOMPARE(under_folder, 7);  // the folder itself and its six files
+        QCOMPARE(shown.size(), under_folder);
     }
 
     // The bar of the run before stays full until a pair begins, behind the question that comes first.

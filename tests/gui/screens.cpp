@@ -362,14 +362,17 @@ QWidget* properties_page(int tab) {
     return box;
 }
 
-// A stored project "Holiday" of two small trees in the running home, each side with entries of its own,
-// a newer and an equal file and a folder on both.
+// A stored project "Holiday" of two small trees in the running home, each side with entries of its own
+// (some under a folder too long for a name column), a newer and an equal file and a folder on both.
 void store_holiday() {
     const std::filesystem::path home = QDir::homePath().toStdString();
     const auto left = home / "Holiday/Pictures", right = home / "Holiday/Backup";
     const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
-    for (const char* name : {"beach.jpg", "harbour.jpg", "notes/day 1.txt", "notes/day 2.txt"})
+    const std::string notes = "notes from the long walk along the coast in the first week of June/";
+    for (const char* name : {"beach.jpg", "harbour.jpg"})
         bv::testing::folder_pair::write(left, name);
+    for (const char* day : {"day 1.txt", "day 2.txt", "day 3.txt", "day 4.txt"})
+        bv::testing::folder_pair::write(left, notes + day);
     bv::testing::folder_pair::write(right, "old map.png");
     for (const auto& side : {left, right}) {
         bv::testing::folder_pair::write(side, "hotel.pdf", "the same");

@@ -1,7 +1,7 @@
 // Support of the window tests: a recorder that stands in for the modal seam and answers from a
 // script, a temporary pair of folder trees, storing records in the running profile, finding widgets
-// by object name, running the event loop until an action ends it, and watching the events posted to
-// a window. GUI thread only.
+// by object name, reading a tip as it is shown, running the event loop until an action ends it, and
+// watching the events posted to a window. GUI thread only.
 #pragma once
 
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -214,6 +215,15 @@ inline void double_click_row(QTreeWidget& list, QTreeWidgetItem* row) {
     const QPoint at = list.visualItemRect(row).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+}
+
+// A tip's text as a person reads it: the toolkit shows a tip that looks like markup as markup.
+inline QString tip_as_shown(const QString& tip) {
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument shown;
+    shown.setHtml(tip);
+    return shown.toPlainText();
 }
 
 // Below the last row, so that no row stays selected.
