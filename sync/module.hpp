@@ -216,9 +216,10 @@ class module {
     // anything in the pair, so that a run that never gets to save them leaves no history that could
     // take a later new entry for a deleted one. Throws core::run_refused when they cannot be removed.
     void retire_history();
-    // True, with its line on the error channel, when a side listed no entry although its history holds
-    // some and the plan would remove or replace entries on the other side: an unmounted or emptied
-    // folder would otherwise be mirrored onto the full one. The pair is then not executed.
+    // True, with its line on the error channel, when a side listed no file although its history names
+    // entries it no longer lists and the plan would remove or replace entries on the other side: an
+    // unmounted or emptied folder would otherwise be mirrored onto the full one. The pair is then not
+    // executed.
     bool refuse_empty_side();
     void save_history();
     void update_history(const std::string& relative_path);

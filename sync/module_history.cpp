@@ -62,15 +62,29 @@ bool module::refuse_empty_side() {
         return false;
     for (const bool left_side : {true, false}) {
         const history_set& seen = left_side ? left_history : right_history;
-        const int other_side_removal = left_side ? element::remove_right : element::remove_left;
-        const auto has_side = [left_side](const element& item) {
+        const auto listed = [left_side](const element& item) {
             return left_side ? item.has_left() : item.has_right();
         };
-        const auto removes_other = [other_side_removal](const element& item) {
-            return (item.action & other_side_removal) != 0;
+        // Folders alone hold nothing to lose: a fresh disk's lost+found, a tree of emptied folders.
+        const auto lists_file = [&listed](const element& item) { return listed(item) && !item.is_folder; };
+        // Each listed name is one element, so the history names an entry that is no longer listed
+        // exactly when fewer of its names are listed than it holds. A side of folders only that still
+        // lists every name of its history holds what it held.
+        const auto lists_all_seen = [&] {
+            const auto still_listed = std::count_if(
+                elements.begin(), elements.end(),
+                [&](const element& item) { return listed(item) && seen.count(item.relative_path) != 0; });
+            return static_cast<std::size_t>(still_listed) == seen.size();
         };
-        if (seen.empty() || std::any_of(elements.begin(), elements.end(), has_side) ||
-            std::none_of(elements.begin(), elements.end(), removes_other))
+        const int remove_other = left_side ? element::remove_right : element::remove_left;
+        const int copy_to_other = left_side ? element::copy_left_to_right : element::copy_right_to_left;
+        // A replacement's word holds the removal bit as well; both are named, as either loses an entry.
+        const auto removes_or_replaces_other = [&](const element& item) {
+            return (item.action & remove_other) != 0 ||
+                   ((item.action & element::replaced) != 0 && (item.action & copy_to_other) != 0);
+        };
+        if (std::any_of(elements.begin(), elements.end(), lists_file) || lists_all_seen() ||
+            std::none_of(elements.begin(), elements.end(), removes_or_replaces_other))
             continue;
         std::string files[2] = {history_name(true) + ".zarn.history", history_name(false) + ".zarn.history"};
         try {
@@ -82,7 +96,8 @@ bool module::refuse_empty_side() {
         }
         const std::string line =
             "The folder pair " + pair_text() + " was not synchronised: its " +
-            (left_side ? "left" : "right") + " folder is empty, although " + std::to_string(seen.size()) +
+            (left_side ? "left" : "right") + " folder holds no file, although " +
+            std::to_string(seen.size()) +
             " entries were seen there at the last synchronisation. Nothing was synchronised for this pair. "
             "If the folder was emptied on purpose, remove its history files '" +
             files[0] + "' and '" + files[1] + "' to let the next run go ahead as a first run.";

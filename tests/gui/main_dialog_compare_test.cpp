@@ -595,7 +595,8 @@ class main_dialog_compare_test : public QObject {
         QCOMPARE(boxes.calls.back().title, QString("Zarnwell"));
         const QTreeWidget& errors = *window->syncErrorViewList;
         QCOMPARE(errors.topLevelItemCount(), 1);
-        QVERIFY(errors.topLevelItem(0)->text(1).contains("was not synchronised: its left folder is empty"));
+        QVERIFY(
+            errors.topLevelItem(0)->text(1).contains("was not synchronised: its left folder holds no file"));
         QVERIFY(errors.topLevelItem(0)->toolTip(1).contains("to let the next run go ahead as a first run."));
         QVERIFY(boxes.script_done());
     }

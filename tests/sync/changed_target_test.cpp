@@ -18,6 +18,7 @@
 #include "sync/filesystem/error_text.hpp"
 #include "sync/module.hpp"
 #include "sync/templates.hpp"
+#include "tests/support/ended_process.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tests/sync/module_fixture.hpp"
 
@@ -129,15 +130,9 @@ TEST_F(changed_target, a_file_written_after_the_analysis_is_neither_replaced_nor
 
 class abandoned_temporaries : public temp_pair {};
 
-// A process that ran and is gone, and one that still runs another program.
-pid_t ended_process() {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
+using bv::testing::ended_process;
 
+// A process that still runs another program.
 pid_t running_other_program() {
     pid_t child = 0;
     char sleep_path[] = "/bin/sleep";
