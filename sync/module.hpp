@@ -36,6 +36,10 @@ class file_lock;
 class files;
 }  // namespace bv::platform
 
+namespace bv::testing {
+struct module_access;
+}  // namespace bv::testing
+
 namespace bv::sync {
 
 namespace filesystem {
@@ -173,7 +177,11 @@ class module {
     };
     boost::signals2::signal<void(const fault_report&)> run_fault;
 
-    // ---- The steps of the runs above, public so that the tests can call them one by one. ----
+  private:
+    friend struct ::bv::testing::module_access;
+
+    // ---- The steps of the runs above. The tests call a few of them one by one, through
+    // bv::testing::module_access. ----
 
     // Folder pairs of one run (module_pairs.cpp).
     void begin_run();
@@ -185,7 +193,6 @@ class module {
     // Listing and matching (module_analysis.cpp).
     void connect_and_list(folder_tree& left, folder_tree& right);
     void setup_filters();
-    const std::array<std::int64_t, 4>& filter_size_bounds() const { return size_bounds; }
     void match_trees(folder_tree& left, folder_tree& right);
     void add_element(element item);
     void fill_entry_info(element& item);
@@ -245,7 +252,8 @@ class module {
     void forward_found(notify_signal& signal) { signal(); }
     bool forward_missing_folder(const std::string& folder) { return missing_folder_query(folder); }
 
-  private:
+    // ---- What the steps share: the module's own helpers and state. ----
+
     void subscribe(boost::signals2::connection& subscription, core::log_channel& channel);
     // Counts one fault of the run under kind and reports it through run_fault: every fault the
     // module records goes through here.

@@ -17,20 +17,28 @@ namespace filesystem {
 class local_directory;
 }
 
-// The pass with its pool logs and reports exactly what the pass alone would, by three rules:
+// The pass with its pool logs and reports exactly what the pass alone would, but for a copy whose wait
+// rethrows (rule 3), by three rules:
 //  1. A copy's lines come out only once every element before it has been reported: the lines of a
 //     copy that starts as the oldest one at once, those of each later copy when the one before it
 //     has been reported.
-//  2. An element with any other work waits for the copies before it: start answers false for it,
-//     and the pass calls report_all before it works on the element.
+//  2. An element with any other work waits for the copies before it: the pass calls report_all before
+//     it works on the element. The elements that never ask the pool wait as well: one that backs a
+//     file up, and one under a folder that pass 1 could not make, whose error comes after the reports
+//     of the copies before it. For any other, start answers false.
 //  3. After an abort no copy starts, and the copies already started are reported whole: the pass
-//     asks the abort query before each start, and calls report_all at its end, whatever ended it.
+//     asks the abort query before each start, and calls report_all at its end, whether the list or
+//     the abort ended it. Not so when a copy's wait rethrows what the copy threw (anything but an
+//     error code): that exception ends the pass and leaves the module's run before the pair's history
+//     is saved. That copy and every later one stay unreported, and none after it has its lines
+//     written; the pool's destruction drops the copies that no thread has begun and waits for the
+//     others, which are made, where the pass alone would have made none of them.
 //
 //   pass, for each element                          copy threads
 //     report_ended()    the ended copies at the front are reported
 //     abort query?      yes: report_all(), the pass ends
 //     start(element)    true: the copy is queued  ------> copy_file
-//                       false: report_all(), then the element's own work
+//                       false, or not asked: report_all(), then the element's own work
 //   end of the pass: report_all()
 //   a report: the copy's result -> on_report(element, to_right, code) -> on_lines(next copy)
 class pooled_copies {

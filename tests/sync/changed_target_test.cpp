@@ -27,6 +27,7 @@ extern char** environ;
 namespace bv::sync {
 namespace {
 
+using bv::testing::module_access;
 using testing::temp_pair;
 namespace fs = std::filesystem;
 using bv::testing::read_file;
@@ -109,7 +110,7 @@ TEST_F(changed_target, a_file_written_after_the_analysis_is_neither_replaced_nor
                 expected = "new right";
                 break;
         }
-        engine.execute();
+        module_access::execute(engine);
 
         const bool kept = c.after_analysis != change::none;
         EXPECT_EQ(fs::exists(target), !expected.empty());

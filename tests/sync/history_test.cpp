@@ -32,6 +32,7 @@ namespace bv::sync {
 namespace {
 
 namespace fs = std::filesystem;
+using bv::testing::module_access;
 
 class history_sets : public testing::temp_pair {
   protected:
@@ -45,21 +46,21 @@ TEST_F(history_sets, names_put_each_sides_own_checksum_first) {
     project.right_folders = {""};
     module engine;
     engine.set_project(project);
-    EXPECT_EQ(engine.path_checksums(), std::make_pair(0xe56491dau, 0xffffu));
-    EXPECT_EQ(engine.history_name(true), "P.00e56491da.000000ffff");
-    EXPECT_EQ(engine.history_name(false), "P.000000ffff.00e56491da");
-    EXPECT_EQ(fs::path(history_file(engine.history_name(true))).filename(),
+    EXPECT_EQ(module_access::path_checksums(engine), std::make_pair(0xe56491dau, 0xffffu));
+    EXPECT_EQ(module_access::history_name(engine, true), "P.00e56491da.000000ffff");
+    EXPECT_EQ(module_access::history_name(engine, false), "P.000000ffff.00e56491da");
+    EXPECT_EQ(fs::path(history_file(module_access::history_name(engine, true))).filename(),
               "P.00e56491da.000000ffff.zarn.history");
 }
 
 TEST_F(history_sets, load_reads_the_stored_form_of_both_sets) {
     module engine;
     engine.set_project(project);
-    std::ofstream(history_file(engine.history_name(true)), std::ios::binary)
+    std::ofstream(history_file(module_access::history_name(engine, true)), std::ios::binary)
         << "22 serialization::archive 4 0 0 2 0 1 a 3 b\\c\n";
-    std::ofstream(history_file(engine.history_name(false)), std::ios::binary)
+    std::ofstream(history_file(module_access::history_name(engine, false)), std::ios::binary)
         << "22 serialization::archive 4 0 0 1 0 5 x y/z\n";
-    engine.load_history();
+    module_access::load_history(engine);
     EXPECT_EQ(engine.left_history_set(), (history_set{"a", "b\\c"}));
     EXPECT_EQ(engine.right_history_set(), (history_set{"x y/z"}));
 }
@@ -69,10 +70,10 @@ TEST_F(history_sets, missing_damaged_and_renamed_histories_load_what_there_is) {
     engine.set_project(project);
     store_history(engine, {"kept"}, {"a", "b"});
     // The left file ends after its first name: the archive error is reported, the name read stays.
-    std::ofstream(history_file(engine.history_name(true)), std::ios::binary)
+    std::ofstream(history_file(module_access::history_name(engine, true)), std::ios::binary)
         << "22 serialization::archive 4 0 0 3 0 4 kept 9 cut";
-    std::remove(history_file(engine.history_name(false)).c_str());
-    engine.load_history();
+    std::remove(history_file(module_access::history_name(engine, false)).c_str());
+    module_access::load_history(engine);
     EXPECT_EQ(engine.left_history_set(), (history_set{"kept"}));
     EXPECT_TRUE(engine.right_history_set().empty());
 
@@ -80,7 +81,7 @@ TEST_F(history_sets, missing_damaged_and_renamed_histories_load_what_there_is) {
     store_history(engine, {"a"}, {"a"});
     project.left_folders = {left_base() + "/../left"};
     engine.set_project(project);
-    engine.load_history();
+    module_access::load_history(engine);
     EXPECT_TRUE(engine.left_history_set().empty());
     EXPECT_TRUE(engine.right_history_set().empty());
 }

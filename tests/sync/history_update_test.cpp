@@ -23,6 +23,7 @@
 namespace bv::sync {
 namespace {
 
+using bv::testing::module_access;
 namespace fs = std::filesystem;
 using names = std::set<std::string>;
 
@@ -92,13 +93,14 @@ TEST(history_merge, follows_the_symmetric_difference_rule) {
 class history_after_sync : public testing::temp_pair {
   protected:
     static std::string stored_file(const module& engine, bool left_set) {
-        return core::application::history_store("default").path(engine.history_name(left_set));
+        return core::application::history_store("default").path(
+            module_access::history_name(engine, left_set));
     }
     std::pair<history_set, history_set> stored(const module& engine) const {
         history_set left, right;
         const core::application::history_store store("default");
-        store.load(engine.history_name(true), left);
-        store.load(engine.history_name(false), right);
+        store.load(module_access::history_name(engine, true), left);
+        store.load(module_access::history_name(engine, false), right);
         return {left, right};
     }
 };
@@ -249,13 +251,13 @@ TEST_F(history_after_sync, a_run_killed_before_or_between_its_history_saves_neve
             module killed;
             killed.set_project(project);
             killed.set_template(template_::mirror());
-            killed.begin_run();
+            module_access::begin_run(killed);
             killed.analyze();
-            killed.retire_history();
-            killed.execute();
+            module_access::retire_history(killed);
+            module_access::execute(killed);
             ASSERT_FALSE(fs::exists(right_base() + "/b.txt"));
             if (between) {
-                killed.save_history();
+                module_access::save_history(killed);
                 fs::remove(stored_file(killed, false));  // the second file never got written
             }
         }

@@ -17,6 +17,7 @@
 namespace bv::sync {
 namespace {
 
+using bv::testing::module_access;
 using testing::temp_pair;
 namespace fs = std::filesystem;
 
@@ -76,10 +77,10 @@ TEST_F(links, a_folder_swapped_for_a_link_after_the_analysis_is_neither_emptied_
     preferences.safe_sync = true;
     preferences.backup_deleted = true;
     set_up(template_::backup());  // new.txt copied, changed.txt replaced and old.txt deleted on the right
-    engine.begin_run();
+    module_access::begin_run(engine);
     engine.analyze();
     swap_for_link(right_base() + "/a");
-    engine.execute();
+    module_access::execute(engine);
 
     EXPECT_EQ(outside_names(), (std::vector<std::string>{"changed.txt", "old.txt"}));
     EXPECT_EQ(read_file(outside() + "/changed.txt"), "xxx");

@@ -13,6 +13,7 @@
 namespace bv::sync {
 namespace {
 
+using bv::testing::module_access;
 using testing::temp_pair;
 using row = testing::list_row;
 namespace fs = std::filesystem;
@@ -185,12 +186,12 @@ TEST_F(analysis, size_filters_with_strict_bounds_and_both_operators) {
 }
 
 TEST(size_bounds, units_and_products) {
-    EXPECT_EQ(module::unit_bytes(0), 1);
-    EXPECT_EQ(module::unit_bytes(1), 1024);
-    EXPECT_EQ(module::unit_bytes(2), 1048576);
-    EXPECT_EQ(module::unit_bytes(3), 1073741824);
-    EXPECT_EQ(module::unit_bytes(4), 1);
-    EXPECT_EQ(module::unit_bytes(-1), 1);
+    EXPECT_EQ(module_access::unit_bytes(0), 1);
+    EXPECT_EQ(module_access::unit_bytes(1), 1024);
+    EXPECT_EQ(module_access::unit_bytes(2), 1048576);
+    EXPECT_EQ(module_access::unit_bytes(3), 1073741824);
+    EXPECT_EQ(module_access::unit_bytes(4), 1);
+    EXPECT_EQ(module_access::unit_bytes(-1), 1);
     module::project_record record;
     record.include_size_low = 3;
     record.include_size_low_unit = 3;
@@ -202,15 +203,15 @@ TEST(size_bounds, units_and_products) {
     record.exclude_size_high_unit = 3;
     module engine;
     engine.set_project(record);
-    engine.setup_filters();
+    module_access::setup_filters(engine);
     EXPECT_EQ(
-        engine.filter_size_bounds(),
+        module_access::size_bounds(engine),
         (std::array<std::int64_t, 4>{3LL << 30, 5LL << 20, 7, std::numeric_limits<std::int64_t>::max()}));
-    EXPECT_TRUE(module::combine(true, true, 0));
-    EXPECT_FALSE(module::combine(true, false, 0));
-    EXPECT_TRUE(module::combine(true, false, 1));
-    EXPECT_FALSE(module::combine(false, false, 1));
-    EXPECT_FALSE(module::combine(true, true, 2));
+    EXPECT_TRUE(module_access::combine(true, true, 0));
+    EXPECT_FALSE(module_access::combine(true, false, 0));
+    EXPECT_TRUE(module_access::combine(true, false, 1));
+    EXPECT_FALSE(module_access::combine(false, false, 1));
+    EXPECT_FALSE(module_access::combine(true, true, 2));
 }
 
 TEST_F(analysis, date_filters_keep_a_time_equal_to_the_limit_and_never_drop_folders) {

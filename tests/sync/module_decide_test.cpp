@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "sync/module.hpp"
+#include "tests/sync/module_fixture.hpp"
 
 namespace bv::sync {
 namespace {
+
+using bv::testing::module_access;
 
 element::side at(std::int64_t time, std::int64_t size = 0) {
     return {"", time, size};
@@ -33,7 +36,7 @@ TEST(compare_times, low_bits_within_the_tolerance_then_full_times) {
         {-11644473600LL, 1000, 2, element::newer_right},
     };
     for (const row& r : rows)
-        EXPECT_EQ(module::compare_times(at(r.left), at(r.right), r.tolerance), r.expected)
+        EXPECT_EQ(module_access::compare_times(at(r.left), at(r.right), r.tolerance), r.expected)
             << r.left << " " << r.right << " " << r.tolerance;
 }
 
@@ -61,7 +64,7 @@ int resolved(int state, const module::template_record& t, std::int64_t left_size
     item.left.size = left_size;
     item.right.size = right_size;
     item.action = 0x7777;
-    module::resolve_action(item, t);
+    module_access::resolve_action(item, t);
     return item.action;
 }
 

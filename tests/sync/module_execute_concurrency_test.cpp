@@ -26,6 +26,7 @@
 namespace bv::sync {
 namespace {
 
+using bv::testing::module_access;
 namespace fs = std::filesystem;
 
 // What an execution leaves that a user, a file or the next run can see.
@@ -64,10 +65,10 @@ class pooled_execution : public testing::temp_pair {
                                                            std::to_string(info.action) + " " +
                                                            std::to_string(info.error));
         });
-        engine.begin_run();
+        module_access::begin_run(engine);
         engine.analyze();
         change();
-        engine.execute();
+        module_access::execute(engine);
         const std::string log = engine.run_log_text();
         result.log = log.substr(log.find("\n\n\n\n"));
         result.stats = engine.pair_stats();
@@ -280,9 +281,9 @@ TEST_F(aborted_copies, an_abort_lets_the_copies_under_way_end_whole_and_starts_n
                 if (info.phase == 0)
                     reported.push_back(info.path + " " + std::to_string(info.error));
             });
-            engine.begin_run();
+            module_access::begin_run(engine);
             engine.analyze();
-            engine.execute();
+            module_access::execute(engine);
             layer.before_write = nullptr;
 
             std::map<std::string, std::string> expected;

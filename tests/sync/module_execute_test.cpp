@@ -19,6 +19,7 @@
 namespace bv::sync {
 namespace {
 
+using bv::testing::module_access;
 using testing::temp_pair;
 namespace fs = std::filesystem;
 
@@ -58,10 +59,10 @@ class execution : public temp_pair {
             else
                 phases.push_back(info.phase);
         });
-        engine.begin_run();
+        module_access::begin_run(engine);
         engine.analyze();
         phases.clear();
-        engine.execute();
+        module_access::execute(engine);
     }
 
     // The backup roots of the pair that the last run made (one run folder below the project's).
@@ -302,7 +303,7 @@ TEST_F(execution_failures, a_replacement_on_a_full_disk_keeps_the_old_file_and_t
                 "Copying 'f.txt' ... From '" + left_base() + "' To '" + right_base() + "'",
                 "Error: Previous operation was not complete. " + filesystem::error_text(ENOSPC) + "..."}));
         EXPECT_EQ(engine.pair_stats(), (stats::object{0, 0, 0, 0, 0, 1}));
-        engine.save_history();
+        module_access::save_history(engine);
     }
     EXPECT_EQ(read_file(right_base() + "/f.txt"), old);
     struct stat info {};

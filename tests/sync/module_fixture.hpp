@@ -1,5 +1,6 @@
-// Helpers of the engine tests: a temporary pair of folder trees with files of chosen times and sizes,
-// a project over them, and a listener that records every signal of a module in the order received.
+// Helpers of the engine tests: the module's test-only accessor, a temporary pair of folder trees with
+// files of chosen times and sizes, a project over them, and a listener that records every signal of a
+// module in the order received.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,16 +9,55 @@
 #include <sys/stat.h>
 #include <cerrno>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fake_files.hpp"
 #include "sync/data_store.hpp"
 #include "sync/module.hpp"
 #include "tests/support/temp_folder.hpp"
+
+namespace bv::testing {
+
+// The module's test-only accessor: the steps of a run that the tests call one by one, and what a
+// step left that the module does not show.
+struct module_access {
+    using module = sync::module;
+    static void begin_run(module& engine) { engine.begin_run(); }
+    static bool next_pair(module& engine) { return engine.next_pair(); }
+    static void setup_filters(module& engine) { engine.setup_filters(); }
+    // Include low, include high, exclude low, exclude high, in bytes, as setup_filters made them.
+    static const std::array<std::int64_t, 4>& size_bounds(const module& engine) { return engine.size_bounds; }
+    static bool combine(bool a, bool b, int op) { return module::combine(a, b, op); }
+    static std::int64_t unit_bytes(int unit) { return module::unit_bytes(unit); }
+    static int compare_times(const sync::element::side& left, const sync::element::side& right,
+                             int tolerance) {
+        return module::compare_times(left, right, tolerance);
+    }
+    static void resolve_action(sync::element& item, const module::template_record& rules) {
+        module::resolve_action(item, rules);
+    }
+    static void execute(module& engine) { engine.execute(); }
+    static std::pair<std::uint32_t, std::uint32_t> path_checksums(const module& engine) {
+        return engine.path_checksums();
+    }
+    static std::string history_name(const module& engine, bool left_set) {
+        return engine.history_name(left_set);
+    }
+    static void load_history(module& engine) { engine.load_history(); }
+    static void retire_history(module& engine) { engine.retire_history(); }
+    static void save_history(module& engine) { engine.save_history(); }
+    static bool forward_missing_folder(module& engine, const std::string& folder) {
+        return engine.forward_missing_folder(folder);
+    }
+};
+
+}  // namespace bv::testing
 
 namespace bv::sync::testing {
 
@@ -77,8 +117,8 @@ class temp_pair : public ::testing::Test {
     // Stores the history sets of the module's current pair, as a synchronisation would have left them.
     void store_history(const module& engine, const history_set& left, const history_set& right) const {
         const core::application::history_store store("default");
-        store.save(engine.history_name(true), left);
-        store.save(engine.history_name(false), right);
+        store.save(bv::testing::module_access::history_name(engine, true), left);
+        store.save(bv::testing::module_access::history_name(engine, false), right);
     }
 
     using row = list_row;

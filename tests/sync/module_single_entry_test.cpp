@@ -15,6 +15,7 @@
 namespace bv::sync {
 namespace {
 
+using bv::testing::module_access;
 using testing::temp_pair;
 namespace fs = std::filesystem;
 
@@ -42,8 +43,8 @@ class single_entry : public temp_pair {
     std::pair<history_set, history_set> stored_history() const {
         history_set left, right;
         const core::application::history_store store("default");
-        store.load(engine.history_name(true), left);
-        store.load(engine.history_name(false), right);
+        store.load(module_access::history_name(engine, true), left);
+        store.load(module_access::history_name(engine, false), right);
         return {left, right};
     }
 

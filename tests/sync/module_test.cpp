@@ -16,6 +16,7 @@
 namespace bv::sync {
 namespace {
 
+using bv::testing::module_access;
 using testing::signal_recorder;
 using testing::temp_pair;
 namespace fs = std::filesystem;
@@ -79,9 +80,9 @@ TEST_F(module_run, an_unknown_folder_mode_keeps_the_chosen_pair) {
     project.rotation_index = 5;
     engine.set_project(project);
     engine.select_pair(0, 2);
-    engine.begin_run();
+    module_access::begin_run(engine);
     EXPECT_EQ(engine.current_pair(), std::make_pair(0, 2));
-    EXPECT_FALSE(engine.next_pair());
+    EXPECT_FALSE(module_access::next_pair(engine));
     EXPECT_EQ(engine.get_project().rotation_index, 6);
 }
 
@@ -208,7 +209,7 @@ TEST(module_signals, answering_signals_take_the_last_listeners_answer) {
     EXPECT_FALSE(engine.abort_query());
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     engine.missing_folder_query.connect([](const std::string&) { return true; });
-    EXPECT_TRUE(engine.forward_missing_folder("x"));
+    EXPECT_TRUE(module_access::forward_missing_folder(engine, "x"));
 }
 
 class module_log : public ::testing::Test {
