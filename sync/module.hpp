@@ -183,7 +183,9 @@ class module {
     // ---- The steps of the runs above. The tests call a few of them one by one, through
     // bv::testing::module_access. ----
 
-    // Folder pairs of one run (module_pairs.cpp).
+    // Folder pairs of one run (module_pairs.cpp). begin_run starts the walk over the pairs of any run:
+    // no elements, no statistics, the start time, the first pair of the folder mode. The full
+    // synchronisation calls it after its own start (faults cleared, pairs checked, the pre-sync command).
     void begin_run();
     bool next_pair();
     // The current pair's base folder of one side; bad_connection "Path does not exist!" when the
@@ -348,6 +350,9 @@ class module {
     using copy_key = std::tuple<int, int, std::string>;  // left index, right index, relative path
     static bool stamp_of(const filesystem::directory& side, const std::string& relative_path,
                          file_stamp& out);
+    // The start of a single-entry or rename run: the run log emptied (a real-time worker runs many
+    // jobs on one module, while a full run's log starts with set_project), no faults, the pairs
+    // checked, then begin_run. Unlike the full synchronisation it runs no pre-sync command.
     void start_run();
     void sync_pair_element(const std::string& relative_path);
     enum class rename_outcome { applied, refused, not_needed };

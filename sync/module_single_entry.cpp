@@ -250,7 +250,7 @@ void module::sync_pair_element(const std::string& relative_path) {
     flush_zidaded_log();
 }
 
-// The start of a single-entry run: its own log, no faults yet, the pairs checked, the first pair.
+// The start of a single-entry or rename run; see the header for how it differs from begin_run.
 void module::start_run() {
     run_log->clear();
     faults_ = {};
