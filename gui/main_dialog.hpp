@@ -162,6 +162,10 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     // the current item. Answers whether there is one. Every project command starts here.
     bool take_selected_project();
     project_record& current() { return projects[*current_project]; }
+    // Shows the "Error" box for a current project whose file did not read whole: its settings past
+    // the damage are defaults, which an edit, a copy or the properties would store as its own.
+    // Answers whether it may be edited, copied or changed (main_dialog_commands.cpp).
+    bool current_changeable();
 
     sync::module engine;
     std::vector<project_record> projects;

@@ -9,7 +9,10 @@
 
 #include <boost/signals2/connection.hpp>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -28,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using bv::gui::main_dialog;
 using bv::testing::main_dialog_access;
+using bv::testing::modal_call;
 using bv::testing::modal_recorder;
 using project_record = bv::sync::project::object;
 
@@ -137,36 +141,127 @@ class main_dialog_commands_test : public QObject {
         QVERIFY(window->projectInfo->toPlainText().startsWith("- Project name          : Backup 1 1\n"));
     }
 
-    // A folder in place of the copy's file, and a project whose file broke off, whose copy would be
-    // stored whole with defaults in place of what the file lost.
+    // A folder in place of the copy's file.
     void a_copy_that_cannot_be_saved_is_not_added() {
         store_registered(registered("Backup", *folders));
         fs::create_directories(bv::testing::project_file("Backup 2") / "inside");
         project_record first;
         first.name = "Backup 1";
         bv::testing::store_project(first);
-        bv::testing::folder_pair other;
-        bv::testing::store_project(registered("Damaged", other));
-        const std::string whole = bv::testing::read_file(bv::testing::project_file("Damaged"));
-        bv::testing::write_file(bv::testing::project_file("Damaged"), whole.substr(0, whole.size() / 2));
         open_window();
         const auto before = bv::testing::files_under(bv::testing::data_folder());
 
-        for (const char* copied : {"Backup", "Damaged"}) {
+        modal_recorder seam;
+        seam.answer_box(0);
+        select("Backup");
+        window->projectCopyButton->click();
+        QVERIFY(seam.script_done());
+        QCOMPARE(seam.calls.size(), std::size_t(1));
+        QCOMPARE(seam.calls[0].title, QStringLiteral("Error"));
+        QCOMPARE(seam.calls[0].text, QStringLiteral("Unable to save a copy of your project!"));
+        QCOMPARE(seam.calls[0].icon, bv::gui::modal::icon::critical);
+        QVERIFY(seam.calls[0].buttons.isEmpty());
+        QCOMPARE(seam.calls[0].parent, window.get());
+        QCOMPARE(bv::testing::row_names(list()), QStringList({"Backup", "Backup 1"}));
+        QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(2));
+        QCOMPARE(bv::testing::files_under(bv::testing::data_folder()), before);
+    }
+
+    // Its settings past the break are defaults: an edit, a copy or OK in its properties would store
+    // them as the project's own, and the wizard would show them as its settings. Each says why, once,
+    // and changes nothing: no file, no unit, launcher or autostart entry, no call of the service
+    // manager, no proxy, the row and the window's record as they were.
+    void a_damaged_project_is_neither_edited_copied_nor_changed() {
+        store_registered(registered("Damaged", *folders));
+        const std::string whole = bv::testing::read_file(bv::testing::project_file("Damaged"));
+        bv::testing::write_file(bv::testing::project_file("Damaged"), whole.substr(0, whole.size() / 2));
+        open_window();
+        const auto damaged = [this] { return bv::testing::row_of(list(), "Damaged"); };
+        const auto row_seen = [&] {
+            QTreeWidgetItem* row = damaged();
+            return QStringList{row->text(0),
+                               row->text(1),
+                               row->toolTip(0),
+                               row->toolTip(1),
+                               QString::number(row->icon(0).cacheKey()),
+                               QString::number(!row->icon(1).isNull())};
+        };
+        const auto everything = [] {
+            std::map<std::string, std::string> found;
+            for (const fs::path& root : {bv::testing::data_folder(), fs::path(bv::core::xdg::config_home()),
+                                         fs::path(bv::core::xdg::desktop())})
+                for (const std::string& file : bv::testing::files_under(root))
+                    found[(root / file).string()] = bv::testing::read_file(root / file);
+            return found;
+        };
+        const auto files = everything();
+        const auto row = row_seen();
+        const project_record entry = main_dialog_access::projects(*window).front();
+        const auto calls = environment->manager.calls;
+        const std::size_t proxies = bv::testing::monitors();
+        QVERIFY(!entry.read_whole);
+        QVERIFY(bv::testing::has_job("Damaged") && bv::testing::has_launcher("Damaged"));
+
+        const auto properties_then = [](std::function<void(QDialog&)> press) {
+            return [press](QDialog& box) {
+                box.show();
+                press(box);
+                return box.result();
+            };
+        };
+        const auto click_in = [](const char* button) {
+            return [button](QDialog& box) { bv::testing::child<QPushButton>(box, button)->click(); };
+        };
+        const auto open_properties = [&] { bv::testing::double_click_row(list(), damaged()); };
+        const struct {
+            const char* what;
+            std::function<int(QDialog&)> properties;  // how the properties end, when they open first
+            std::function<void()> command;
+        } commands[] = {
+            {"Edit", {}, [this] { window->projectModifyButton->click(); }},
+            {"Tools > Edit Project", {}, [this] { window->actionEdit_Project->trigger(); }},
+            {"Advanced in the properties", properties_then(click_in("advancedButton")), open_properties},
+            {"Copy", {}, [this] { window->projectCopyButton->click(); }},
+            {"Tools > Copy Project", {}, [this] { window->actionCopy_Project->trigger(); }},
+            {"OK in the properties", properties_then([&](QDialog& box) {
+                 QTest::mouseClick(bv::testing::child<QCheckBox>(box, "shortcut"), Qt::LeftButton);
+                 click_in("okButton")(box);
+             }),
+             open_properties},
+        };
+        for (const auto& c : commands) {
+            select("Damaged");
             modal_recorder seam;
+            if (c.properties)
+                seam.answer_dialog(c.properties);
             seam.answer_box(0);
-            select(copied);
-            window->projectCopyButton->click();
-            QVERIFY(seam.script_done());
-            QCOMPARE(seam.calls.size(), std::size_t(1));
-            QCOMPARE(seam.calls[0].title, QStringLiteral("Error"));
-            QCOMPARE(seam.calls[0].text, QStringLiteral("Unable to save a copy of your project!"));
-            QCOMPARE(seam.calls[0].icon, bv::gui::modal::icon::critical);
-            QVERIFY(seam.calls[0].buttons.isEmpty());
-            QCOMPARE(seam.calls[0].parent, window.get());
-            QCOMPARE(bv::testing::row_names(list()), QStringList({"Backup", "Backup 1", "Damaged"}));
-            QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(3));
-            QCOMPARE(bv::testing::files_under(bv::testing::data_folder()), before);
+            c.command();
+            QVERIFY2(seam.script_done(), c.what);
+            const modal_call& refusal = seam.calls.back();
+            int boxes = 0;
+            for (const modal_call& call : seam.calls) {
+                boxes += call.kind == modal_call::box ? 1 : 0;
+                QVERIFY2(call.text != QStringLiteral("basic_wizard_dialog"), c.what);
+            }
+            QCOMPARE(boxes, 1);
+            QCOMPARE(refusal.kind, modal_call::box);
+            QCOMPARE(refusal.title, QStringLiteral("Error"));
+            QCOMPARE(
+                refusal.text,
+                QStringLiteral("The project 'Damaged' did not read whole from its file (stream error). Its "
+                               "settings past the damage are not known, so it is neither edited, copied "
+                               "nor changed. Delete it and create it again."));
+            QCOMPARE(refusal.icon, bv::gui::modal::icon::critical);
+            QVERIFY(refusal.buttons.isEmpty());
+            QCOMPARE(refusal.parent, window.get());
+
+            QVERIFY2(everything() == files, c.what);
+            QCOMPARE(environment->manager.calls, calls);
+            QCOMPARE(bv::testing::monitors(), proxies);
+            QCOMPARE(bv::testing::row_names(list()), QStringList({"Damaged"}));
+            QCOMPARE(row_seen(), row);
+            QCOMPARE(main_dialog_access::projects(*window).size(), std::size_t(1));
+            QVERIFY2(main_dialog_access::projects(*window).front() == entry, c.what);
         }
     }
 

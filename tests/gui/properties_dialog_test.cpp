@@ -361,10 +361,10 @@ class properties_dialog_test : public QObject {
         QCOMPARE(seam.calls[1].title, QStringLiteral("Error"));
         QCOMPARE(seam.calls[1].icon, bv::gui::modal::icon::critical);
         QCOMPARE(seam.calls[1].parent, window.get());
-        QCOMPARE(
-            seam.calls[1].text,
-            QStringLiteral("The project 'Docs' did not read whole from its file and is neither compared nor "
-                           "synchronized: stream error"));
+        QCOMPARE(seam.calls[1].text,
+                 QStringLiteral("The project 'Docs' did not read whole from its file (stream error). Its "
+                                "settings past the damage are not known, so it is neither edited, copied nor "
+                                "changed. Delete it and create it again."));
         QCOMPARE(bv::testing::read_file(bv::testing::project_file("Docs")), cut);
         QCOMPARE(environment->manager.calls, calls);
         QVERIFY(bv::testing::has_job("Docs"));
