@@ -213,8 +213,8 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     // A run that ends while the window was asked to close ends the program.
     void end_run(run_kind kind);
     // Step 4 of the end of a synchronisation: the run's project takes the engine's rotation index and
-    // the time (or a later run's that another process stored), is stored, and its row shows the
-    // time; a failed save is reported, the entry keeps both.
+    // the time (or a later run's that another process stored since the window read or wrote the
+    // file), is stored, and its row shows the time; a failed save is reported, the entry keeps both.
     void update_project_after_sync();
 
   private slots:

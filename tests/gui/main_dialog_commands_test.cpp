@@ -1,7 +1,9 @@
 // The main window's copy and delete commands driven through its buttons and Tools actions: the names
 // a copy takes, what a copy and a deletion leave on disk and registered, a save or a removal that
-// fails, and the commands doing nothing while no row is selected.
+// fails, a damaged project that no command changes, what the end of a run keeps of a time another
+// process stored, and the commands doing nothing while no row is selected.
 #include <QAction>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -18,6 +20,7 @@
 
 #include "core/log_channel.hpp"
 #include "core/scheduled_task.hpp"
+#include "core/time.hpp"
 #include "core/xdg.hpp"
 #include "gui/main_dialog.hpp"
 #include "tests/gui/commands_support.hpp"
@@ -80,6 +83,36 @@ class main_dialog_commands_test : public QObject {
         QTreeWidgetItem* row = bv::testing::row_of(list(), QString::fromUtf8(name));
         QVERIFY2(row, name);
         bv::testing::click_row(list(), row);
+    }
+
+    // Synchronises the selected project, whose first right folder is missing, with the window's
+    // events taken by the queue, until the run asks whether to make that folder: the question comes
+    // back unanswered, and the run waits for its answer.
+    void synchronise_until_the_question(modal_recorder& seam, bv::testing::event_queue& queue,
+                                        std::unique_ptr<QEvent>& question) {
+        bv::testing::feedback_access::replace_post(*window, queue.poster());
+        seam.answer_box(0);
+        window->projectSynchronizeButton->click();
+        QVERIFY(seam.script_done());
+        while (!question) {
+            std::unique_ptr<QEvent> event = queue.take();
+            QVERIFY(event);
+            if (dynamic_cast<bv::gui::events::on_question_event*>(event.get())) {
+                question = std::move(event);
+                break;
+            }
+            static_cast<bv::gui::events::custom_event*>(event.get())->execute();
+            queue.done();
+        }
+    }
+    // Yes to the question: the folder is made, and the run goes on to its completion box.
+    void make_the_folder_and_complete(modal_recorder& seam, bv::testing::event_queue& queue,
+                                      QEvent& question) {
+        seam.answer_box(0).answer_box(0);
+        static_cast<bv::gui::events::custom_event&>(question).execute();
+        queue.done();
+        QVERIFY(queue.run_until([&] { return seam.script_done(); }));
+        QCOMPARE(seam.calls.back().text, QStringLiteral("Folder(s) synchronization was completed!"));
     }
 
   private slots:
@@ -351,24 +384,11 @@ class main_dialog_commands_test : public QObject {
         bv::testing::store_project(registered("Papers", other));
         open_window();
         bv::testing::event_queue queue;
-        bv::testing::feedback_access::replace_post(*window, queue.poster());
-
         modal_recorder seam;
-        seam.answer_box(0);
         select("Docs");
-        window->projectSynchronizeButton->click();
-        QVERIFY(seam.script_done());
         std::unique_ptr<QEvent> question;
-        while (!question) {
-            std::unique_ptr<QEvent> event = queue.take();
-            QVERIFY(event);
-            if (dynamic_cast<bv::gui::events::on_question_event*>(event.get())) {
-                question = std::move(event);
-                break;
-            }
-            static_cast<bv::gui::events::custom_event*>(event.get())->execute();
-            queue.done();
-        }
+        synchronise_until_the_question(seam, queue, question);
+        QVERIFY(question);
 
         window->mainPageButton->click();
         seam.answer_box(0);
@@ -377,15 +397,80 @@ class main_dialog_commands_test : public QObject {
         QVERIFY(seam.script_done());
         QVERIFY(!fs::exists(bv::testing::project_file("Docs")));
 
-        seam.answer_box(0).answer_box(0);  // create the missing folder; the completion box
-        static_cast<bv::gui::events::custom_event*>(question.get())->execute();
-        queue.done();
-        QVERIFY(queue.run_until([&] { return seam.script_done(); }));
+        make_the_folder_and_complete(seam, queue, *question);
         QVERIFY(bv::testing::read_file(folders->right() / "missing/a.txt") == "x");
-        QCOMPARE(seam.calls.back().text, QStringLiteral("Folder(s) synchronization was completed!"));
         QVERIFY(!fs::exists(bv::testing::project_file("Docs")));
         QCOMPARE(bv::testing::row_names(list()), QStringList({"Papers"}));
         QCOMPARE(bv::testing::stored_project("Papers").last_sync, 1'766'700'000);
+    }
+
+    // The run records its own time, also where the file holds a later one that the window itself
+    // read or wrote (the clock was set back since the last run); a time that another process stored
+    // during the run stays only when it is later than the run's, and the rotation with it.
+    void the_runs_write_back_keeps_only_a_later_time_stored_by_another_process() {
+        const std::int64_t future = bv::core::current_time() + 365 * 24 * 3600;
+        const struct {
+            const char* what;
+            std::int64_t loaded;     // the file's time when the window opens
+            std::int64_t taken_in;   // stored by another process and taken in by the properties' OK
+            std::int64_t meanwhile;  // stored by another process during the run; 0: nothing
+            bool kept;
+        } cases[] = {
+            {"the clock set back since the last run", future, 0, 0, false},
+            {"a later time that the window took in and stored itself", 1'766'700'000, future, 0, false},
+            {"a later time stored during the run", 1'766'700'000, 0, future, true},
+            {"an earlier time stored during the run", 1'766'700'000, 0, 1'700'000'000, false},
+        };
+        for (const auto& c : cases) {
+            bv::testing::folder_pair::write(folders->left(), "a.txt");
+            project_record docs = registered("Docs", *folders);
+            docs.realtime = docs.shortcut = docs.schedule = false;
+            docs.last_sync = c.loaded;
+            docs.right_folders = {(folders->right() / "missing").string(), folders->right().string()};
+            docs.folder_mode = bv::sync::project::first_with_each;
+            docs.rotation = true;
+            bv::testing::store_project(docs);
+            open_window();
+            modal_recorder seam;
+            if (c.taken_in != 0) {
+                project_record behind = docs;
+                behind.last_sync = c.taken_in;
+                bv::testing::store_project(behind);
+                seam.answer_dialog([](QDialog& box) {
+                    bv::testing::child<QPushButton>(box, "okButton")->click();
+                    return box.result();
+                });
+                bv::testing::double_click_row(list(), bv::testing::row_of(list(), "Docs"));
+                QCOMPARE(main_dialog_access::projects(*window).front().last_sync, c.taken_in);
+            }
+            bv::testing::event_queue queue;
+            select("Docs");
+            std::unique_ptr<QEvent> question;
+            synchronise_until_the_question(seam, queue, question);
+            QVERIFY2(question, c.what);
+            if (c.meanwhile != 0) {
+                project_record behind = docs;
+                behind.last_sync = c.meanwhile;
+                bv::testing::store_project(behind);
+            }
+            const bv::core::time_value before = bv::core::current_time();
+            make_the_folder_and_complete(seam, queue, *question);
+            const bv::core::time_value after = bv::core::current_time();
+
+            const project_record written = bv::testing::stored_project("Docs");
+            if (c.kept) {
+                QCOMPARE(written.last_sync, c.meanwhile);
+                QCOMPARE(written.rotation_index, 0);
+            } else {
+                QVERIFY2(written.last_sync >= before && written.last_sync <= after, c.what);
+                QCOMPARE(written.rotation_index, 1);
+            }
+            QCOMPARE(main_dialog_access::projects(*window).front().last_sync, written.last_sync);
+            QCOMPARE(bv::testing::row_of(list(), "Docs")->text(1),
+                     QString::fromStdString(bv::core::time_text(written.last_sync)));
+            cleanup();
+            init();
+        }
     }
 
     // Whatever the listing order, the damaged project ends up at another position.
