@@ -162,6 +162,10 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     // the current item. Answers whether there is one. Every project command starts here.
     bool take_selected_project();
     project_record& current() { return projects[*current_project]; }
+    // Shows the "Error" box for a current project whose file did not read whole: its settings past
+    // the damage are defaults, which an edit, a copy or the properties would store as its own.
+    // Answers whether it may be edited, copied or changed (main_dialog_commands.cpp).
+    bool current_changeable();
 
     sync::module engine;
     std::vector<project_record> projects;
@@ -209,8 +213,8 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     // A run that ends while the window was asked to close ends the program.
     void end_run(run_kind kind);
     // Step 4 of the end of a synchronisation: the run's project takes the engine's rotation index and
-    // the time (or a later run's that another process stored), is stored, and its row shows the
-    // time; a failed save is reported, the entry keeps both.
+    // the time (or a later run's that another process stored since the window read or wrote the
+    // file), is stored, and its row shows the time; a failed save is reported, the entry keeps both.
     void update_project_after_sync();
 
   private slots:

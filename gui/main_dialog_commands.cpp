@@ -38,9 +38,21 @@ void main_dialog::slot_new_project() {
     slot_project_list_selection_changed();
 }
 
+bool main_dialog::current_changeable() {
+    const project_record& project = current();
+    if (project.read_whole)
+        return true;
+    modal::message(this, modal::icon::critical, tr("Error"),
+                   tr("The project '%1' did not read whole from its file (%2). Its settings past the damage "
+                      "are not known, so it is neither edited, copied nor changed. Delete it and create it "
+                      "again.")
+                       .arg(to_qstring(project.name), to_qstring(project.read_error)));
+    return false;
+}
+
 void main_dialog::slot_edit_project() {
     guarded(this, [this] {
-        if (!take_selected_project())
+        if (!take_selected_project() || !current_changeable())
             return;
         wizard::dialog wizard(this);
         wizard.load_project(current());
@@ -63,7 +75,7 @@ void main_dialog::slot_edit_project() {
 
 void main_dialog::slot_copy_project() {
     guarded(this, [this] {
-        if (!take_selected_project())
+        if (!take_selected_project() || !current_changeable())
             return;
         project_record copy = current();
         copy.proxy = nullptr;
@@ -112,13 +124,13 @@ void main_dialog::slot_delete_project() {
 
 // Each step after acceptance runs even when one before it failed, so that the registrations follow
 // the record as it now stands; a failed step shows its own box. A project whose file did not read
-// whole can only fail: it keeps its file and its registrations as they are.
+// whole is shown, but OK keeps its file and its registrations as they are.
 void main_dialog::slot_project_info() {
     guarded(this, [this] {
         if (!take_selected_project())
             return;
         properties::dialog box(this, current(), preferences);
-        if (modal::exec(box) != QDialog::Accepted || !current_runnable())
+        if (modal::exec(box) != QDialog::Accepted || !current_changeable())
             return;
         project_record& project = current();
         project_item* row = current_item;

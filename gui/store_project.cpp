@@ -18,7 +18,8 @@ bool store_project(QWidget* window, const sync::project::version_1_1::object& pr
                           project.name, project, box);
 }
 
-bool take_later_run(sync::project::version_1_1::object& project, const std::string& loaded_name) {
+bool take_stored_run(sync::project::version_1_1::object& project, const std::string& loaded_name,
+                     window_save save) {
     if (loaded_name.empty())
         return false;
     sync::project::version_1_1::object stored;
@@ -32,7 +33,9 @@ bool take_later_run(sync::project::version_1_1::object& project, const std::stri
     } catch (const boost::filesystem::filesystem_error&) {
         return false;
     }
-    if (stored.last_sync <= project.last_sync)
+    if (stored.last_sync == project.file_last_sync)
+        return false;
+    if (save == window_save::own_run && stored.last_sync <= project.last_sync)
         return false;
     project.last_sync = stored.last_sync;
     if (stored.left_folders == project.left_folders && stored.right_folders == project.right_folders)

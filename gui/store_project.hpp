@@ -17,11 +17,25 @@ namespace bv::gui {
 bool store_project(QWidget* window, const sync::project::version_1_1::object& project,
                    const save_failure_box& box);
 
+// The saves of a window's own record of a project.
+enum class window_save {
+    settings,  // the properties' OK, the wizard's Finish: the record holds the time the window knows
+    own_run,   // the end of the window's own run: the record holds the run's time
+};
+
 // Called before a window stores its own record of a project that it loaded under `loaded_name`:
-// where that name's file reads whole and holds a later last_sync than the record, the record takes
-// it, and its rotation_index too while both name the same folders, so that the save never rolls back
-// what another run wrote. A missing, damaged or unreadable file gives nothing. Answers whether the
-// record took anything.
-bool take_later_run(sync::project::version_1_1::object& project, const std::string& loaded_name);
+// where that name's file reads whole and holds a last_sync other than the record's file_last_sync,
+// another process (a timer, a launcher) stored a run since the window last read or wrote the file.
+// The record then takes that time, at the end of the window's own run only when it is later than
+// the run's, and its rotation_index too while both name the same folders, so that the save never
+// rolls back what the other run wrote. A missing, damaged or unreadable file gives nothing. Answers
+// whether the record took anything.
+bool take_stored_run(sync::project::version_1_1::object& project, const std::string& loaded_name,
+                     window_save save);
+
+// The end of the window's own run, whose time the record now holds.
+inline bool take_later_run(sync::project::version_1_1::object& project, const std::string& loaded_name) {
+    return take_stored_run(project, loaded_name, window_save::own_run);
+}
 
 }  // namespace bv::gui

@@ -38,13 +38,23 @@ file_outcome read_record_file(const std::string& file, const std::function<void(
 // the error channel; any other failure throws data_bad_object. Every failure is in the outcome.
 file_outcome write_record_file(const std::string& file, const std::function<void(std::ostream&)>& write);
 
-// Records that carry, in memory, whether they were read whole.
+// Records that carry, in memory, the last-sync time that their file held when it was last read or
+// written.
+template <class T>
+void note_file_time(const T& record) {
+    if constexpr (requires { record.file_last_sync; })
+        record.file_last_sync = record.last_sync;
+}
+
+// Records that carry, in memory, whether they were read whole (and their file's last-sync time).
 template <class T>
 void note_read(T& record, const file_outcome& outcome) {
     if constexpr (requires { record.read_whole; }) {
         record.read_whole = outcome.whole();
         record.read_error = outcome.error;
     }
+    if (outcome.found)
+        note_file_time(record);
 }
 
 template <class T>
@@ -57,7 +67,11 @@ file_outcome read_record(const std::string& file, T& record) {
 
 template <class T>
 file_outcome write_record(const std::string& file, const T& record) {
-    return write_record_file(file, [&record](std::ostream& os) { bv::sync::write_archive(os, record); });
+    const file_outcome outcome =
+        write_record_file(file, [&record](std::ostream& os) { bv::sync::write_archive(os, record); });
+    if (outcome.whole())
+        note_file_time(record);
+    return outcome;
 }
 
 class data_store {

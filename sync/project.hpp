@@ -108,6 +108,10 @@ struct object {
     // record is never synchronised.
     bool read_whole = true;
     std::string read_error;
+    // In memory only: the last_sync that the record's file held when the record was last read from
+    // it or written to it (0 before either); set by the data store, a save of a const record too. A
+    // file that holds another value now was stored by another process since.
+    mutable std::int64_t file_last_sync = 0;
 
     bool operator==(const object&) const = default;
 

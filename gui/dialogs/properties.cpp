@@ -71,7 +71,7 @@ void dialog::save_attributes(project_record& project) {
     project.realtime = realtime->isChecked();
     project.schedule = schedule->isChecked();
     if (project.read_whole)
-        take_later_run(project, project.name);
+        take_stored_run(project, project.name, window_save::settings);
     store_project(
         this, project,
         {tr("Error"),

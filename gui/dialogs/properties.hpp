@@ -28,9 +28,10 @@ class dialog : public QDialog, public Ui::basic_properties_dialog {
 
     // Takes the record as the dialog's copy again and fills the Information tab.
     void project_to_widgets(const project_record& project);
-    // Copies the three boxes into the caller's record, lets it take a later run that another process
-    // stored in its file, and stores the whole record under its name; a store failure shows the
-    // save-error box and returns normally, the record keeping the new flags.
+    // Copies the three boxes into the caller's record, lets it take the run that another process
+    // stored in its file since the record was read or written, and stores the whole record under its
+    // name; a store failure shows the save-error box and returns normally, the record keeping the new
+    // flags.
     void save_attributes(project_record& project);
     void show_error(const QString& text);
 

@@ -276,7 +276,7 @@ bool dialog::store_project(const std::string& old_name) {
     try {
         const core::application::project_store store(core::application::profile());
         const bool renamed = !old_name.empty() && old_name != project.name;
-        gui::take_later_run(project, old_name);
+        gui::take_stored_run(project, old_name, window_save::settings);
         store_histories(old_name, false);
         // The old file goes only once the new one holds the project, or a rename whose file cannot
         // be written would lose it.

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -178,27 +179,48 @@ class main_dialog_wizard_commands_test : public QObject {
         QCOMPARE(bv::testing::row_names(list()), QStringList({"Archive", "Photos"}));
     }
 
-    // A timer ran Docs while the window was open; its time stays through an edit that renames it.
+    // A timer ran Docs while the window was open; its time stays through an edit that renames it, and
+    // so does an earlier time that a timer whose clock was set back stored next. With nothing stored
+    // since the window's own save, an edit writes what the window holds.
     void an_edit_keeps_the_time_a_run_by_another_process_stored() {
         create_docs();
-        project_record behind = bv::testing::stored_project("Docs");
-        behind.last_sync = 1'766'900'000;
-        behind.rotation_index = 1;
-        bv::testing::store_project(behind);
-        bv::testing::click_row(list(), row("Docs"));
-        modal_recorder seam;
-        seam.answer_dialog(finish_after([](wizard& edited) { edited.projectName->setText("Papers"); }));
-        window->projectModifyButton->click();
-        QVERIFY(seam.script_done());
+        const struct {
+            const char* what;
+            std::int64_t stored;  // by another process; 0: nothing stored
+            int rotation_index;   // what the file holds after the edit
+        } edits[] = {
+            {"a later time, and a rename", 1'766'900'000, 1},
+            {"an earlier time", 1'766'800'000, 0},
+            {"nothing stored since", 0, 0},
+        };
+        const char* name = "Docs";
+        std::int64_t expected = 0;
+        for (const auto& edit : edits) {
+            if (edit.stored != 0) {
+                project_record behind = bv::testing::stored_project(name);
+                behind.last_sync = expected = edit.stored;
+                behind.rotation_index = edit.rotation_index;
+                bv::testing::store_project(behind);
+            }
+            bv::testing::click_row(list(), row(name));
+            modal_recorder seam;
+            seam.answer_dialog(finish_after([&](wizard& edited) {
+                edited.projectName->setText("Papers");
+                edited.projectComment->setText(edit.what);
+            }));
+            window->projectModifyButton->click();
+            QVERIFY2(seam.script_done(), edit.what);
+            name = "Papers";
 
-        const project_record stored = bv::testing::stored_project("Papers");
-        QCOMPARE(stored.last_sync, behind.last_sync);
-        QCOMPARE(stored.rotation_index, 1);
+            const project_record stored = bv::testing::stored_project(name);
+            QCOMPARE(stored.comment, std::string(edit.what));
+            QCOMPARE(stored.last_sync, expected);
+            QCOMPARE(stored.rotation_index, edit.rotation_index);
+            QCOMPARE(main_dialog_access::projects(*window).back().last_sync, expected);
+            QCOMPARE(row(name)->text(1), QLocale::system().toString(QDateTime::fromSecsSinceEpoch(expected),
+                                                                    QLocale::ShortFormat));
+        }
         QVERIFY(!fs::exists(bv::testing::project_file("Docs")));
-        QCOMPARE(main_dialog_access::projects(*window).back().last_sync, behind.last_sync);
-        QCOMPARE(row("Papers")->text(1),
-                 QLocale::system().toString(QDateTime::fromSecsSinceEpoch(behind.last_sync),
-                                            QLocale::ShortFormat));
     }
 
     void a_rename_moves_the_file_launcher_job_and_replication() {

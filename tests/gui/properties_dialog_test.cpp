@@ -270,7 +270,8 @@ class properties_dialog_test : public QObject {
         QVERIFY(bv::testing::has_job(entry().name));
     }
 
-    // A timer or a launcher ran the project while the window was open: OK must not roll its time back.
+    // A timer or a launcher ran the project while the window was open: OK keeps the time it stored,
+    // an earlier one too (its clock may have been set back).
     void ok_keeps_what_a_run_by_another_process_stored() {
         constexpr std::int64_t loaded = 1'766'700'000;
         constexpr std::int64_t later = 1'766'900'000;
@@ -299,7 +300,8 @@ class properties_dialog_test : public QObject {
                  p.last_sync = loaded - 1;
                  p.rotation_index = 1;
              },
-             false, loaded, 0},
+             false, loaded - 1, 1},
+            {"nothing stored since", [](project_record&) {}, false, loaded, 0},
             {"a file cut short",
              [](project_record& p) {
                  p.last_sync = later;
@@ -325,6 +327,7 @@ class properties_dialog_test : public QObject {
             expected.realtime = false;
             expected.shortcut = true;
             expected.last_sync = c.last_sync;
+            expected.file_last_sync = c.last_sync;
             expected.rotation_index = c.rotation_index;
             QVERIFY2(bv::testing::stored_project("Docs") == expected, c.what);
             QVERIFY2(entry() == expected, c.what);
@@ -361,10 +364,10 @@ class properties_dialog_test : public QObject {
         QCOMPARE(seam.calls[1].title, QStringLiteral("Error"));
         QCOMPARE(seam.calls[1].icon, bv::gui::modal::icon::critical);
         QCOMPARE(seam.calls[1].parent, window.get());
-        QCOMPARE(
-            seam.calls[1].text,
-            QStringLiteral("The project 'Docs' did not read whole from its file and is neither compared nor "
-                           "synchronized: stream error"));
+        QCOMPARE(seam.calls[1].text,
+                 QStringLiteral("The project 'Docs' did not read whole from its file (stream error). Its "
+                                "settings past the damage are not known, so it is neither edited, copied nor "
+                                "changed. Delete it and create it again."));
         QCOMPARE(bv::testing::read_file(bv::testing::project_file("Docs")), cut);
         QCOMPARE(environment->manager.calls, calls);
         QVERIFY(bv::testing::has_job("Docs"));
