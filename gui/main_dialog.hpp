@@ -162,9 +162,11 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     // the current item. Answers whether there is one. Every project command starts here.
     bool take_selected_project();
     project_record& current() { return projects[*current_project]; }
-    // Shows the "Error" box for a current project whose file did not read whole: its settings past
-    // the damage are defaults, which an edit, a copy or the properties would store as its own.
-    // Answers whether it may be edited, copied or changed (main_dialog_commands.cpp).
+    // Whether the current project's file read whole; else shows the "Error" box with the refusal, a
+    // translatable text of the project's name (%1) and the reason (%2) (main_dialog_commands.cpp).
+    bool current_read_whole(const char* refusal);
+    // Its settings past the damage are defaults, which an edit, a copy or the properties would store
+    // as the project's own: answers whether it may be edited, copied or changed.
     bool current_changeable();
 
     sync::module engine;
@@ -229,8 +231,7 @@ class main_dialog : public QMainWindow, public Ui::basic_main_dialog, public syn
     void start_compare();
     void start_sync();
     void reset_analyze_page();
-    // Shows the "Error" box for a current project whose file did not read whole; answers whether it
-    // may run.
+    // current_read_whole for a compare or a synchronisation: answers whether the project may run.
     bool current_runnable();
     bool confirm_sync();
     // A worker that has delivered its run's end may still be finishing; the engine is its until then.

@@ -38,16 +38,20 @@ void main_dialog::slot_new_project() {
     slot_project_list_selection_changed();
 }
 
-bool main_dialog::current_changeable() {
+bool main_dialog::current_read_whole(const char* refusal) {
     const project_record& project = current();
     if (project.read_whole)
         return true;
     modal::message(this, modal::icon::critical, tr("Error"),
-                   tr("The project '%1' did not read whole from its file (%2). Its settings past the damage "
-                      "are not known, so it is neither edited, copied nor changed. Delete it and create it "
-                      "again.")
-                       .arg(to_qstring(project.name), to_qstring(project.read_error)));
+                   tr(refusal).arg(to_qstring(project.name), to_qstring(project.read_error)));
     return false;
+}
+
+bool main_dialog::current_changeable() {
+    return current_read_whole(
+        QT_TR_NOOP("The project '%1' did not read whole from its file (%2). Its settings past the damage "
+                   "are not known, so it is neither edited, copied nor changed. Delete it and create it "
+                   "again."));
 }
 
 void main_dialog::slot_edit_project() {

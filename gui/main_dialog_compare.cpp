@@ -102,14 +102,8 @@ void main_dialog::slot_compare_to_sync() {
 }
 
 bool main_dialog::current_runnable() {
-    const project_record& project = current();
-    if (project.read_whole)
-        return true;
-    modal::message(this, modal::icon::critical, tr("Error"),
-                   tr("The project '%1' did not read whole from its file and is neither compared nor "
-                      "synchronized: %2")
-                       .arg(to_qstring(project.name), to_qstring(project.read_error)));
-    return false;
+    return current_read_whole(QT_TR_NOOP(
+        "The project '%1' did not read whole from its file and is neither compared nor synchronized: %2"));
 }
 
 void main_dialog::start_compare() {
@@ -212,7 +206,7 @@ void main_dialog::update_project_after_sync() {
         const int position = static_cast<int>(found - projects.begin());
         found->rotation_index = engine.get_project().rotation_index;
         found->last_sync = core::current_time();
-        take_later_run(*found, found->name);
+        take_stored_run(*found, found->name, window_save::own_run);
         save_after_sync(*found);
 
         for (int i = 0; i < projectListview->topLevelItemCount(); ++i) {

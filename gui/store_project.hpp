@@ -33,9 +33,4 @@ enum class window_save {
 bool take_stored_run(sync::project::version_1_1::object& project, const std::string& loaded_name,
                      window_save save);
 
-// The end of the window's own run, whose time the record now holds.
-inline bool take_later_run(sync::project::version_1_1::object& project, const std::string& loaded_name) {
-    return take_stored_run(project, loaded_name, window_save::own_run);
-}
-
 }  // namespace bv::gui
