@@ -25,8 +25,7 @@ if [ "${1:-}" != --inside ]; then
     fi
   done
   echo "$((starts - failed)) of $starts starts opened the window and exited"
-  [ "$failed" -eq 0 ]
-  exit
+  exit $((failed == 0 ? 0 : 1))
 fi
 zarn=$2
 title="Zarn® - Zarnwell®"
