@@ -8,7 +8,6 @@
 #include "gui/application.hpp"
 #include "gui/main_dialog.hpp"
 #include "gui/modal.hpp"
-#include "platform/display.hpp"
 
 namespace bv::gui {
 
@@ -17,16 +16,18 @@ int run(int argc, char** argv) {
     return project.empty() ? run_main_dialog(argc, argv) : run_quicksync(argc, argv);
 }
 
-std::string display_missing() {
-    return QCoreApplication::instance() ? std::string() : platform::display_unavailable();
+std::string display_missing(std::optional<platform::display_check>& check) {
+    return QCoreApplication::instance() ? std::string() : check.emplace().unavailable();
 }
 
 int run_main_dialog(int argc, char** argv) {
-    if (const std::string missing = display_missing(); !missing.empty()) {
+    std::optional<platform::display_check> display;
+    if (const std::string missing = display_missing(display); !missing.empty()) {
         core::err << "Zarnwell cannot open its window: " + missing + "\n";
         return -1;
     }
-    return run_with_application(argc, argv, [](QApplication& application) {
+    return run_with_application(argc, argv, [&display](QApplication& application) {
+        display.reset();
         // A parentless dialog closed while the window sits in the tray must not end the run.
         application.setQuitOnLastWindowClosed(false);
         // Held for the window's whole life: the window goes first, then the lock, then the application.

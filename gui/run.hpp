@@ -4,7 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/display.hpp"
 
 class QApplication;
 
@@ -22,8 +25,11 @@ int run_main_dialog(int argc, char** argv);
 int run_quicksync(int argc, char** argv);
 // Before the forms above make their application: empty when there is one already or a window can be
 // shown, else why none can (the toolkit would end the process). A quicksync run without a display
-// says so on the error channel and answers 1, touching nothing; the main window run answers -1.
-std::string display_missing();
+// says so on the error channel and answers 1, touching nothing; the main window run answers -1. A
+// check made is left in `check`, holding its connection to the display: reset it once the
+// application has been made, and not before, so that the X server never loses its last client in
+// between (a server without a desktop resets then, and refuses the application).
+std::string display_missing(std::optional<platform::display_check>& check);
 int run_quicksync(QApplication& application, const std::function<void()>& loop_ended = {});
 
 }  // namespace bv::gui

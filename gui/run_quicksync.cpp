@@ -22,7 +22,8 @@ QString run_text(const char* text) {
 }  // namespace
 
 int run_quicksync(int argc, char** argv) {
-    if (const std::string missing = display_missing(); !missing.empty()) {
+    std::optional<platform::display_check> display;
+    if (const std::string missing = display_missing(display); !missing.empty()) {
         const std::string file = core::application::project_file();
         quicksync::dialog::project_record project;
         // Only read, for its name; a file that does not read names itself.
@@ -35,8 +36,10 @@ int run_quicksync(int argc, char** argv) {
         core::err << "Quicksync of '" + (named ? project.name : file) + "' failed: " + missing + "\n";
         return 1;
     }
-    return run_with_application(argc, argv,
-                                [](QApplication& application) { return run_quicksync(application); });
+    return run_with_application(argc, argv, [&display](QApplication& application) {
+        display.reset();
+        return run_quicksync(application);
+    });
 }
 
 int run_quicksync(QApplication& application, const std::function<void()>& loop_ended) {

@@ -14,28 +14,6 @@ std::string variable(const char* name) {
     return environment::get(name).value_or("");
 }
 
-// The X client library is loaded only to ask, as the toolkit's own X11 platform needs it anyway.
-bool x_display_opens(const std::string& display) {
-    void* library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return false;
-    using connect_function = void* (*)(const char*, int*);
-    using error_function = int (*)(void*);
-    using disconnect_function = void (*)(void*);
-    const auto connect = reinterpret_cast<connect_function>(::dlsym(library, "xcb_connect"));
-    const auto has_error = reinterpret_cast<error_function>(::dlsym(library, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<disconnect_function>(::dlsym(library, "xcb_disconnect"));
-    bool opens = false;
-    if (connect && has_error && disconnect) {
-        void* connection = connect(display.c_str(), nullptr);
-        opens = connection != nullptr && has_error(connection) == 0;
-        if (connection != nullptr)
-            disconnect(connection);
-    }
-    ::dlclose(library);
-    return opens;
-}
-
 std::vector<std::string> platform_names() {
     std::string names = variable("QT_QPA_PLATFORM");
     if (names.empty())
@@ -53,14 +31,47 @@ std::vector<std::string> platform_names() {
 
 }  // namespace
 
-std::string display_unavailable() {
+display_check::display_check() {
     const std::string display = variable("DISPLAY");
     for (const std::string& name : platform_names())
         if (name != "xcb" || (!display.empty() && x_display_opens(display)))
-            return {};
-    if (display.empty())
-        return "no display is available (DISPLAY is not set)";
-    return "no display is available (the X display '" + display + "' cannot be opened)";
+            return;
+    unavailable_ = display.empty()
+                       ? "no display is available (DISPLAY is not set)"
+                       : "no display is available (the X display '" + display + "' cannot be opened)";
+}
+
+display_check::~display_check() {
+    if (connection_ == nullptr)
+        return;
+    disconnect_(connection_);
+    ::dlclose(library_);
+}
+
+// The X client library is loaded for the check alone, as the toolkit's own X11 platform needs it anyway.
+bool display_check::x_display_opens(const std::string& display) {
+    void* library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return false;
+    using connect_function = void* (*)(const char*, int*);
+    using error_function = int (*)(void*);
+    using disconnect_function = void (*)(void*);
+    const auto connect = reinterpret_cast<connect_function>(::dlsym(library, "xcb_connect"));
+    const auto has_error = reinterpret_cast<error_function>(::dlsym(library, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<disconnect_function>(::dlsym(library, "xcb_disconnect"));
+    if (connect && has_error && disconnect) {
+        void* connection = connect(display.c_str(), nullptr);
+        if (connection != nullptr && has_error(connection) == 0) {
+            library_ = library;
+            connection_ = connection;
+            disconnect_ = disconnect;
+            return true;
+        }
+        if (connection != nullptr)
+            disconnect(connection);
+    }
+    ::dlclose(library);
+    return false;
 }
 
 }  // namespace bv::platform

@@ -108,6 +108,31 @@ TEST_F(quicksync_run, a_log_file_that_cannot_be_written_is_named_with_the_reason
     EXPECT_EQ(read_tree(right), (tree{{"a.txt", {false, "left", t0}}}));
 }
 
+// What a timer meets on a display without a desktop: each start on a fresh Xvfb with no other
+// client (no window manager, no -noreset), where an X server whose last client leaves resets and
+// refuses connections for a moment. Every start opens its window and runs to its end.
+TEST_F(quicksync_run, every_start_on_a_bare_display_runs_to_its_end) {
+    const char* starts = std::getenv("ZARN_QUICKSYNC_BARE_STARTS");
+    if (!starts)
+        GTEST_SKIP() << "starts displays of its own, as e2e_quicksync_bare_display";
+    write_tree(left, {{"a.txt", {false, "left", t0}}});
+    write_tree(right, {});
+    const std::string file = save_project("Bare", sync::project::mirror);
+    const std::int64_t before = core::current_time();
+    const testing::scoped_env platform("QT_QPA_PLATFORM", "xcb");
+    const int count = std::atoi(starts);
+    int ran = 0;
+    for (int start = 1; start <= count; ++start) {
+        const auto result = testing::run_program({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                                                  std::getenv("ZARN_BINARY"), "--project=" + file});
+        EXPECT_EQ(result.status, 0) << "start " << start << " of " << count << ":\n" << result.err;
+        ran += result.status == 0;
+    }
+    EXPECT_EQ(ran, count);
+    EXPECT_EQ(read_tree(right), (tree{{"a.txt", {false, "left", t0}}}));
+    EXPECT_GE(load(file).last_sync, before);
+}
+
 // What a timer meets when it fires outside a graphical session, and the main window run started there.
 TEST_F(quicksync_run, without_a_display_a_run_says_so_and_touches_nothing) {
     write_tree(left, {{"a.txt", {false, "left", t0}}});
