@@ -77,11 +77,9 @@ bool module::refuse_empty_side() {
             return static_cast<std::size_t>(still_listed) == seen.size();
         };
         const int remove_other = left_side ? element::remove_right : element::remove_left;
-        const int copy_to_other = left_side ? element::copy_left_to_right : element::copy_right_to_left;
-        // A replacement's word holds the removal bit as well; both are named, as either loses an entry.
-        const auto removes_or_replaces_other = [&](const element& item) {
-            return (item.action & remove_other) != 0 ||
-                   ((item.action & element::replaced) != 0 && (item.action & copy_to_other) != 0);
+        // A replacement's word holds the removal bit of the side it replaces, so one test takes both.
+        const auto removes_or_replaces_other = [remove_other](const element& item) {
+            return (item.action & remove_other) != 0;
         };
         if (std::any_of(elements.begin(), elements.end(), lists_file) || lists_all_seen() ||
             std::none_of(elements.begin(), elements.end(), removes_or_replaces_other))
